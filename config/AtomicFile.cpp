@@ -1,0 +1,74 @@
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace AtomicFile {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1);
+}
+
+// The proxy password lives in these files: owner only, whatever the umask.
+constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
+
+}  // namespace
+
+std::string ResolveLinks(const std::string& name) {
+  std::string path = name;
+  // Follow a chain of links by hand, so that a dangling final link still
+  // names the file to create.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    path = (next[0] == '/') ? next : DirectoryOf(path) + next;
+  }
+  return path;
+}
+
+bool Replace(const std::string& name, const std::function<void(std::ofstream&)>& write) {
+  if (name.empty()) return false;
+  const std::string target = ResolveLinks(name);
+  std::string temp = target + ".XXXXXX";
+  std::vector<char> templ(temp.begin(), temp.end());
+  templ.push_back('\0');
+  int fd = mkstemp(templ.data());
+  if (fd < 0) return false;
+  temp.assign(templ.data());
+  fchmod(fd, kPrivateMode);
+
+  bool ok = true;
+  {
+    std::ofstream out(temp, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+      ok = false;
+    } else {
+      write(out);
+      out.flush();
+      ok = out.good();
+      out.close();
+      ok = ok && !out.fail();
+    }
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace AtomicFile

@@ -1,0 +1,310 @@
+// The one settings-file format: writer, reader and the start-up loader.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "Catalogue.h"
+#include "ConfHolder.h"
+#include "SharedParser.h"
+#include "workspace/VtFileStruct.h"
+
+namespace {
+
+using VS = ConfHolder::VariableStore;
+
+const char kBanner[] = "; Vantor(R) Unix GUI scanner configuration file";
+const char kRule[] = ";-------------------------------------------------------";
+
+// The reader's line buffer: the line's characters and a terminator.
+constexpr std::streamsize kLineBuffer = 65535;
+
+bool IsCommentLine(const std::string& line) {
+  return !line.empty() && (line[0] == ';' || line[0] == '#');
+}
+
+bool Contains(const std::string& line, const char* what) {
+  return line.find(what) != std::string::npos;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The leading decimal number of a token (optional sign, digits), clamped
+// to the int range. False when the token does not start with one.
+bool LeadingInt(const std::string& token, int* value) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < token.size() && (token[at] == '-' || token[at] == '+')) negative = token[at++] == '-';
+  if (at == token.size() || token[at] < '0' || token[at] > '9') return false;
+  long long n = 0;
+  const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                   : std::numeric_limits<int>::max();
+  for (; at < token.size() && token[at] >= '0' && token[at] <= '9'; ++at) {
+    n = n * 10 + (token[at] - '0');
+    if (n > limit) n = limit;
+  }
+  *value = static_cast<int>(negative ? -n : n);
+  return true;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  return LowerAscii(a) == LowerAscii(b);
+}
+
+void WriteList(std::ofstream& out, const ConfHolder::StringList& list, bool quoted) {
+  bool first = true;
+  for (const std::string& item : list) {
+    if (!first) out << ", ";
+    first = false;
+    if (quoted)
+      SharedParser::SaveExtString(out, item);
+    else
+      out << item;
+  }
+}
+
+// Reads the items of one list line into `list`.
+void ReadListItems(std::istringstream& ls, ConfHolder::StringList& list, bool quoted) {
+  std::string token;
+  if (!(ls >> token) || token == "=") return;
+  do {
+    std::vector<std::string> candidates;
+    std::string::size_type start = 0;
+    for (std::string::size_type comma; (comma = token.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+      candidates.push_back(token.substr(start, comma - start));
+    }
+    if (start < token.size()) candidates.push_back(token.substr(start));
+    for (std::string& candidate : candidates) {
+      if (!quoted) {
+        list.push_back(candidate);
+      } else if (SharedParser::ParseExtString(ls, &candidate, candidate)) {
+        list.push_back(candidate);
+      }
+    }
+  } while (ls >> token);
+}
+
+}  // namespace
+
+std::string ConfHolder::GetUpdaterInfoTempFile() const {
+  return GetValueS("GUI_TempPath") + "/__temp_updater_info__.txt";
+}
+
+std::string ConfHolder::GetUpdaterInfoStartNewFile() { return "***START NEW FILE***"; }
+
+void ConfHolder::WriteSettings(std::ofstream& out, VariableStore::VarParam selector) {
+  const VariableStore::VarParam never(VS::ParamNotSaved | VS::ParamDerived);
+  for (const auto& [key, store] : vars_) {
+    if ((store.param & selector).none() || (store.param & never).any()) continue;
+    out << (key.compare(0, 3, "UD_") == 0 ? key.substr(3) : key) << " = ";
+    switch (store.type) {
+      case VS::TypeInt:
+        out << *static_cast<const int*>(store.value);
+        break;
+      case VS::TypeBool:
+        out << (*static_cast<const bool*>(store.value) ? "Yes" : "No");
+        break;
+      case VS::TypeString:
+        SharedParser::SaveExtString(out, *static_cast<const std::string*>(store.value));
+        break;
+      case VS::TypeWord:
+        out << *static_cast<const std::string*>(store.value);
+        break;
+      case VS::TypeStringList:
+        WriteList(out, *static_cast<const StringList*>(store.value), true);
+        break;
+      case VS::TypeWordList:
+        WriteList(out, *static_cast<const StringList*>(store.value), false);
+        break;
+      case VS::TypeNone:
+        break;
+    }
+    out << '\n';
+  }
+}
+
+bool ConfHolder::CreateIniFile(const std::string& name, ConfigPart parts) {
+  return AtomicFile::Replace(name, [this, parts](std::ofstream& out) {
+    out << kBanner << "\n\n" << kRule << '\n';
+    if (parts & PartVersion) {
+      out << "[Version]\n";
+      WriteSettings(out, VS::ParamVersion);
+      out << kRule << '\n';
+    }
+    if (parts & PartGui) {
+      out << "[GUI]\n";
+      WriteSettings(out, VS::ParamGui);
+      out << kRule << '\n';
+    }
+    if (parts & (PartScanner | PartDaemon)) {
+      out << ((parts & PartDaemon) ? "[Daemon]\n" : "[Scanner]\n");
+      WriteSettings(out, VS::ParamScanner);
+      out << kRule << '\n';
+    }
+    if (parts & PartUpdater) {
+      out << "[Updater]\n";
+      WriteSettings(out, VS::ParamUpdater);
+    }
+  });
+}
+
+std::map<std::string, ConfHolder::VariableStore> ConfHolder::ConvertVarNamesToLowCase() const {
+  std::map<std::string, VariableStore> lower;
+  for (const auto& [key, store] : vars_) lower[LowerAscii(key)] = store;
+  return lower;
+}
+
+void ConfHolder::ParserSettings(std::ifstream& in) {
+  for (auto& entry : vars_) {
+    if (entry.second.param.test(5)) entry.second.param.set(0);  // ParamScanner -> commented
+  }
+  const std::map<std::string, VariableStore> lower = ConvertVarNamesToLowCase();
+  // The catalogue form of a name is the first key, in key order, on its slot.
+  std::map<const void*, VariableStore*> firstOnSlot;
+  for (auto& entry : vars_) firstOnSlot.emplace(entry.second.value, &entry.second);
+
+  bool inKnownSection = false;
+  bool updater = false;
+  std::set<const void*> startedLists;
+  std::vector<char> buffer(static_cast<std::size_t>(kLineBuffer));
+
+  while (!in.fail()) {
+    in.getline(buffer.data(), kLineBuffer);
+    if (in.fail()) {
+      if (in.bad() || in.eof()) break;
+      // A line too long for the buffer: skip just that line, so that the
+      // settings after it are not lost.
+      in.clear();
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      continue;
+    }
+    std::streamsize length = in.gcount();
+    if (!in.eof() && length > 0) --length;  // the line feed was extracted too
+    const std::string line(buffer.data(), static_cast<std::size_t>(length));
+
+    if (IsCommentLine(line)) continue;
+    if (Contains(line, "[GUI]") || Contains(line, "[Scanner]") || Contains(line, "[Version]") ||
+        Contains(line, "[Updater]")) {
+      inKnownSection = true;
+      updater = Contains(line, "[Updater]");
+      continue;
+    }
+    if (Contains(line, "[") && Contains(line, "]")) {
+      inKnownSection = false;
+      continue;
+    }
+    if (!inKnownSection) continue;
+
+    std::istringstream ls(line);
+    std::string name;
+    if (!(ls >> name)) continue;
+    if (updater) name = "UD_" + name;
+    auto found = lower.find(LowerAscii(name));
+    if (found == lower.end()) continue;
+    VariableStore& var = *firstOnSlot.at(found->second.value);
+
+    std::string equals;
+    ls >> equals;
+
+    std::string token;
+    switch (var.type) {
+      case VS::TypeNone:
+        continue;
+      case VS::TypeInt: {
+        int value;
+        if ((ls >> token) && LeadingInt(token, &value)) *static_cast<int*>(var.value) = value;
+        break;
+      }
+      case VS::TypeBool:
+        if (ls >> token) {
+          if (EqualsNoCase(token, "Yes"))
+            *static_cast<bool*>(var.value) = true;
+          else if (EqualsNoCase(token, "No"))
+            *static_cast<bool*>(var.value) = false;
+        }
+        break;
+      case VS::TypeString:
+        if (ls >> token) {
+          if (token[0] != '"') {
+            *static_cast<std::string*>(var.value) = token;
+          } else if (!SharedParser::ParseExtString(ls, &token, token)) {
+            continue;  // the value stays, and so does its commented flag
+          } else {
+            *static_cast<std::string*>(var.value) = token;
+          }
+        }
+        break;
+      case VS::TypeWord:
+        if (ls >> token) *static_cast<std::string*>(var.value) = token;
+        break;
+      case VS::TypeStringList:
+      case VS::TypeWordList: {
+        auto& list = *static_cast<StringList*>(var.value);
+        if (startedLists.insert(var.value).second) list.clear();
+        ReadListItems(ls, list, var.type == VS::TypeStringList);
+        break;
+      }
+    }
+    var.param.reset(0);
+  }
+}
+
+bool ConfHolder::ReadIniFile(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  std::ifstream in(name, std::ios::in | std::ios::binary);
+  if (!in.is_open()) return false;
+  ParserSettings(in);
+  SetValueS("OutputMode", "Terminal");
+  SetValueB("CheckPackedFiles", true);
+  SetValueS("UD_Section", "Scanner");
+  SetValueB("LogScanned", true);
+  SetValueB("LogPacked", true);
+  SetValueB("LogArchived", true);
+  SetValueB("LogTime", true);
+  SetValueB("LogStatistics", true);
+  SetValueB("UD_CronSummary", false);
+  SetValueB("RecodeNonprintable", false);
+  return true;
+}
+
+bool ConfHolder::SetAllVariablesFromIniFile(const char* name) {
+  const std::string file = name ? std::string(name) : GetMyVantorIniFile();
+  struct stat st;
+  if (lstat(file.c_str(), &st) != 0 || st.st_size == 0) {
+    VtFileStruct::MakeMyDirStruct();
+    CopyIniFileFromVantorScanner();
+    return true;
+  }
+  if (!ReadIniFile(file)) {
+    std::cout << "Can not read " << file << ". Use default settings!" << std::endl;
+    return false;
+  }
+  UpgradeOutdatedFile(file);
+  return true;
+}
+
+// A file written by an older version of the program is kept beside the new
+// one as name.old.VERSION. The upgraded file keeps every value the user had;
+// only the paths that point into the per-user tree are set again, since the
+// workspace of this version owns them, and VERSION becomes ours.
+void ConfHolder::UpgradeOutdatedFile(const std::string& name) {
+  const std::string fileVersion = GetValueS("VERSION");
+  if (!(fileVersion < std::string(catalogue::kProgramVersion))) return;
+  std::rename(name.c_str(), (name + ".old." + fileVersion).c_str());
+  PointIntoWorkspace();
+  SetValueS("VERSION", catalogue::kProgramVersion);
+  CreateIniFile(name, PartAll);
+}

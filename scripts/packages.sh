@@ -1,0 +1,38 @@
+# Debian packages that building and testing need, and the check that installs
+# the missing ones. Sourced by scripts/test and scripts/demo.
+
+VT_PACKAGES=(
+  cmake g++ pkg-config make
+  libglib2.0-dev libgtk2.0-dev libglade2-dev gettext
+  libgtest-dev libgmock-dev
+  libarchive-dev
+  clang libclang-rt-14-dev
+  xvfb xauth x11-utils x11-apps xdotool imagemagick
+  dbus dbus-x11 at-spi2-core libatk-adaptor libgail-common
+  python3 python3-dogtail python3-pyatspi gir1.2-atspi-2.0
+  libxml2-utils zip unzip bzip2 xz-utils
+)
+
+# Installs what is missing when we are root; otherwise prints the exact
+# command to run and fails.
+vt_ensure_packages() {
+  local missing=() pkg
+  for pkg in "${VT_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local line="apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Run as root:" >&2
+    echo "  apt-get update && $line" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null || { echo "apt-get update failed" >&2; return 1; }
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+    || { echo "apt-get install failed: $line" >&2; return 1; }
+}

@@ -1,0 +1,27 @@
+// Small helpers shared by the GUI tests.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace guitest {
+
+// Runs the main loop until nothing is pending.
+void Drain();
+
+// Runs the main loop until `done` is true or `timeout` passes; returns done().
+bool WaitFor(const std::function<bool()>& done,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// The interface file `name` of the source tree (data/glade/name).
+std::string GladeFile(const std::string& name);
+
+// Answers the next modal dialog: from a timeout callback, finds the newest
+// visible GtkDialog and calls `answer` with it (which typically sets a file
+// name and calls gtk_dialog_response).
+void AnswerNextDialog(std::function<void(GtkDialog*)> answer);
+
+}  // namespace guitest
