@@ -1,0 +1,69 @@
+#include "report/ReportLine.h"
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsBlankOrControl(unsigned char c) {
+  return c <= ' ' || c == 0x7f;
+}
+
+}  // namespace
+
+int StatusRule(const parseType& codes, bool cureing) {
+  if (codes.has(ACTION) && codes.has(ERROR_WITH_ACTION)) return 1;
+  if (codes.has(SKIP_FILE) && codes.has(ERROR_WITH_ACTION)) return 2;
+  if (codes.has(SKIP_FILE) && codes.has(IGNORED)) return 3;
+  if (codes.has(ERADICATED) && codes.has(ACTION)) return 4;
+  if (codes.has(INCURABLE) && codes.has(ACTION)) return 5;
+  if (codes.has(ACTION) && codes.has(CURED)) return 6;
+  if (codes.has(ACTION) && codes.has(DELETED)) return 7;
+  if (cureing && codes.has(SKIP_FILE) && codes.has(ARCHIVE)) return 8;
+  return 0;
+}
+
+void AnalyseLine(std::string_view line, bool cureing, LineView& out) {
+  out = LineView();
+  out.match = FindPhrase(line);
+  const PhraseRow* row = out.match.row;
+  if (!row) return;
+  const std::size_t pos = out.match.pos;
+  if (row->codes.has(INFO_LINE)) {
+    const std::size_t skip = pos + row->phrase.size() + 1;
+    out.value = skip < line.size() ? line.substr(skip) : std::string_view();
+    return;
+  }
+  std::string_view part = line.substr(0, pos);
+  if (row->cut()) {
+    const std::size_t dash = part.rfind('-');
+    if (dash != std::string_view::npos) part = part.substr(0, dash);
+  }
+  out.pathPart = part;
+  out.verdict = line.substr(pos);
+  std::size_t depth = 0;
+  while (depth < part.size() && part[depth] == '>') ++depth;
+  out.depth = depth;
+  out.shownPath = part.substr(depth);
+  std::string_view path = out.shownPath;
+  while (!path.empty() && IsSpace(path.back())) path.remove_suffix(1);
+  out.path = path;
+  out.statusRule = StatusRule(row->codes, cureing);
+}
+
+void TrimTrailingNonGraphic(std::string& name) {
+  std::size_t keep = name.size();
+  while (keep > 1 && IsBlankOrControl(static_cast<unsigned char>(name[keep - 1]))) --keep;
+  name.resize(keep);
+}
+
+std::string StatusBarText(std::string_view shownPath, std::string_view workDir) {
+  if (!workDir.empty() && shownPath.substr(0, workDir.size()) == workDir)
+    shownPath.remove_prefix(workDir.size());
+  std::string text;
+  text.reserve(shownPath.size() + 1);
+  text += '\t';
+  text += shownPath;
+  return text;
+}

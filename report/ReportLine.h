@@ -1,0 +1,43 @@
+// What one complete report line says, worked out without touching any
+// widget: its phrase row, the object's path and depth, the verdict, and
+// which status rule applies. The window side acts on the result.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "report/PhraseTable.h"
+
+struct LineView {
+  PhraseMatch match;  // match.row null: no phrase counts; nothing below is set
+
+  // Information lines (the row holds INFO_LINE): the text after the phrase
+  // and one more character.
+  std::string_view value;
+
+  // Result lines. All views point into the line.
+  std::string_view pathPart;   // the text before the phrase, cut at its last "-" where the row cuts
+  std::string_view verdict;    // from the phrase to the end of the line
+  std::size_t depth = 0;       // the ">" marks that start pathPart
+  std::string_view shownPath;  // pathPart without those marks
+  std::string_view path;       // shownPath without trailing white space
+  int statusRule = 0;          // 0: none; 1 to 8 the first status rule that holds
+
+  bool info() const { return match.row && match.row->codes.has(INFO_LINE); }
+};
+
+// The first status rule that holds for a row's codes; 0 when none does.
+// Rule 8 (an archive line) holds only in a cure run.
+int StatusRule(const parseType& codes, bool cureing);
+
+// Fills `out` from `line`; the views stay valid while `line` does.
+void AnalyseLine(std::string_view line, bool cureing, LineView& out);
+
+// Removes trailing blanks and control characters; the first character
+// always stays. Bytes of other scripts are kept.
+void TrimTrailingNonGraphic(std::string& name);
+
+// The status bar text of a path: a tab, then the path without `workDir`
+// where it starts with it.
+std::string StatusBarText(std::string_view shownPath, std::string_view workDir);

@@ -1,0 +1,109 @@
+#include "scan/ReportChannel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "report/ReportParser.h"
+#include "report/ReportStatus.h"
+
+namespace {
+
+// What one callback run may take before the window gets its turn.
+constexpr std::size_t kMaxBytesPerRun = 64 * 1024;
+constexpr gint64 kMaxMicrosPerRun = 10 * 1000;
+
+// The watch of each open scan pipe, by descriptor.
+std::unordered_map<int, guint> Watches;
+
+// Hands the run's last word to the window: the latest status text, and the
+// echo lines to whoever reads standard output.
+void FinishRun() {
+  ReportStatusFlush();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void ReportChannelOpen(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
+  GIOChannel* channel = g_io_channel_unix_new(fd);
+  // A pipe whose writers are gone polls as hung up, not as readable: the
+  // watch must ask for that too, or the loop would spin on it unseen.
+  Watches[fd] = g_io_add_watch_full(channel, G_PRIORITY_DEFAULT,
+                                    static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                    inputCallback, nullptr, nullptr);
+  g_io_channel_unref(channel);
+}
+
+namespace {
+
+enum class Drained { Later, Yielded, Ended };
+
+// Reads from `fd` until it has nothing more for now, its end, or the limits.
+Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
+  const gint64 start = g_get_monotonic_time();
+  std::size_t taken = 0;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      ParserWrite(buffer, static_cast<int>(n));
+      taken += static_cast<std::size_t>(n);
+      if (taken >= maxBytes || g_get_monotonic_time() - start >= maxMicros) return Drained::Yielded;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Drained::Later;
+    // End of stream, or a pipe that cannot be read any more: the last line
+    // counts even without its newline, and nothing of this run is left.
+    ReportEndOfStream();
+    return Drained::Ended;
+  }
+}
+
+void Close(int fd) {
+  Watches.erase(fd);
+  close(fd);
+}
+
+}  // namespace
+
+int OpenReportChannels() {
+  return static_cast<int>(Watches.size());
+}
+
+void ReportChannelsDrain() {
+  std::vector<std::pair<int, guint>> open(Watches.begin(), Watches.end());
+  for (const auto& [fd, id] : open) {
+    if (Drain(fd, 1024 * 1024, G_USEC_PER_SEC) == Drained::Ended) {
+      g_source_remove(id);
+      Close(fd);
+    }
+  }
+  FinishRun();
+}
+
+extern "C" gboolean inputCallback(GIOChannel* channel, GIOCondition, gpointer) {
+  const int fd = g_io_channel_unix_get_fd(channel);
+  const Drained result = Drain(fd, kMaxBytesPerRun, kMaxMicrosPerRun);
+  FinishRun();
+  if (result == Drained::Ended) {
+    Close(fd);
+    return FALSE;
+  }
+  // While the scanner is ahead, let repaints and resizes (idle priorities)
+  // come first; once caught up, the default priority again.
+  auto watch = Watches.find(fd);
+  if (watch != Watches.end()) {
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
+      g_source_set_priority(
+          source, result == Drained::Yielded ? G_PRIORITY_DEFAULT_IDLE : G_PRIORITY_DEFAULT);
+  }
+  return TRUE;
+}

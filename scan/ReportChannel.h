@@ -1,0 +1,24 @@
+// The scanner's standard output on the main loop: the read end of the scan
+// pipe, drained whenever it is readable and handed to the report parser.
+#pragma once
+
+#include <glib.h>
+
+// Watches `fd` (the read end of a scan pipe) on the main loop. The watch
+// ends at the end of the stream, closing `fd`.
+void ReportChannelOpen(int fd);
+
+// How many scan pipes are still watched (a finished run leaves none once
+// its report has been read to the end).
+int OpenReportChannels();
+
+// Reads what the open scan pipes hold right now, up to their end where the
+// writers are gone. The end-of-run reset calls it first, so that the last
+// lines of a scanner that has ended are handled before the window resets.
+void ReportChannelsDrain();
+
+extern "C" {
+// The watch's callback. One run handles a bounded amount and then yields to
+// the main loop; the rest comes with the next run.
+gboolean inputCallback(GIOChannel* channel, GIOCondition condition, gpointer data);
+}
