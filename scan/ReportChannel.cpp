@@ -43,7 +43,7 @@ void ReportChannelOpen(int fd) {
 
 namespace {
 
-enum class Drained { Later, Yielded, Ended };
+enum class Drained { Empty, Later, Yielded, Ended };
 
 // Reads from `fd` until it has nothing more for now, its end, or the limits.
 Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
@@ -59,7 +59,8 @@ Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Drained::Later;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return taken ? Drained::Later : Drained::Empty;
     // End of stream, or a pipe that cannot be read any more: the last line
     // counts even without its newline, and nothing of this run is left.
     ReportEndOfStream();
@@ -97,13 +98,15 @@ extern "C" gboolean inputCallback(GIOChannel* channel, GIOCondition, gpointer) {
     Close(fd);
     return FALSE;
   }
-  // While the scanner is ahead, let repaints and resizes (idle priorities)
-  // come first; once caught up, the default priority again.
+  // While the scanner keeps writing, the pipe is readable again at every
+  // turn of the loop and would starve the repaints and resizes, which run
+  // at idle priorities: the watch then waits behind them. A run that finds
+  // the pipe empty restores the default priority.
   auto watch = Watches.find(fd);
   if (watch != Watches.end()) {
     if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
       g_source_set_priority(
-          source, result == Drained::Yielded ? G_PRIORITY_DEFAULT_IDLE : G_PRIORITY_DEFAULT);
+          source, result == Drained::Empty ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   }
   return TRUE;
 }
