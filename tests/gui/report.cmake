@@ -1,6 +1,6 @@
 # The report parser in the window: crafted reports through the scan pipe
 # and lines fed straight to ParserWrite.
-if(TARGET vantor_gui)
+if(TARGET VantorGUI_Unix)
   vt_gui_test(report_gui_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/report/ReportReplayTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cpp)

@@ -1,5 +1,5 @@
 # The results tree and its actions in the main window.
-if(TARGET vantor_gui)
+if(TARGET VantorGUI_Unix)
   vt_gui_test(results_gui_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/results/ResultActionsTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cpp)

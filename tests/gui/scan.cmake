@@ -1,5 +1,5 @@
 # Scan runs through the main window, against a scanner of the tests' own.
-if(TARGET vantor_gui)
+if(TARGET VantorGUI_Unix)
   set(_scan_fixture ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cpp)
   vt_gui_test(scan_gui_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanRunTest.cpp
