@@ -13,7 +13,33 @@ namespace {
 
 using VS = ConfHolder::VariableStore;
 
-bool IsKnownType(VS::VarType type) { return type >= VS::TypeInt && type <= VS::TypeWordList; }
+bool IsKnownType(VS::VarType type) {
+  return type >= VS::TypeInt && type <= VS::TypeWordList;
+}
+
+// Which member of a slot a type reads and writes: a value may only go into
+// a slot of its own kind.
+int SlotKind(VS::VarType type) {
+  switch (type) {
+    case VS::TypeInt:
+      return 1;
+    case VS::TypeBool:
+      return 2;
+    case VS::TypeString:
+    case VS::TypeWord:
+      return 3;
+    case VS::TypeStringList:
+    case VS::TypeWordList:
+      return 4;
+    case VS::TypeNone:
+      break;
+  }
+  return 0;
+}
+
+bool IsList(VS::VarType type) {
+  return SlotKind(type) == 4;
+}
 
 }  // namespace
 
@@ -79,7 +105,8 @@ void* ConfHolder::_GetValue(const std::string& key) const {
 
 bool ConfHolder::_SetValue(const std::string& key, const void* value, VariableStore::VarType type) {
   VariableStore* store = Find(key);
-  if (!store || !IsKnownType(type) || !value) return false;
+  if (!store || !IsKnownType(type) || !value || SlotKind(type) != SlotKind(store->type))
+    return false;
   switch (type) {
     case VS::TypeInt:
       *static_cast<int*>(store->value) = *static_cast<const int*>(value);
@@ -153,7 +180,7 @@ bool ConfHolder::SetValueB(const std::string& key, bool value) {
 
 bool ConfHolder::AddStringToVector(const std::string& key, const std::string& item) {
   VariableStore* s = Find(key);
-  if (!s) return false;
+  if (!s || !IsList(s->type)) return false;
   static_cast<StringList*>(s->value)->push_back(item);
   s->param.reset(0);
   return true;
@@ -161,7 +188,7 @@ bool ConfHolder::AddStringToVector(const std::string& key, const std::string& it
 
 bool ConfHolder::RemoveStringFromVector(const std::string& key, const std::string& item) {
   VariableStore* s = Find(key);
-  if (!s) return false;
+  if (!s || !IsList(s->type)) return false;
   auto* list = static_cast<StringList*>(s->value);
   auto it = std::find(list->begin(), list->end(), item);
   if (it == list->end()) return false;
@@ -182,7 +209,9 @@ bool ConfHolder::SetComment(const std::string& key, bool commented) {
   return true;
 }
 
-std::string ConfHolder::GetMyVantorIniFile() const { return GetValueS("GUI_MyIniFileName"); }
+std::string ConfHolder::GetMyVantorIniFile() const {
+  return GetValueS("GUI_MyIniFileName");
+}
 
 void ConfHolder::SetMyVantorIniFile(const std::string& name) {
   SetValueS("GUI_MyIniFileName", name);

@@ -14,10 +14,10 @@
 namespace {
 
 const char* const kDefaultFilesTypes[] = {
-    "EXE", "COM", "SYS", "OV?", "BAT", "BIN", "DRV", "PRG", "BOO", "SCR", "CMD", "VXD",
-    "386", "DLL", "FON", "DO?", "XL?", "WIZ", "RTF", "CL*", "HT*", "VB*", "JS*", "INF",
-    "AR?", "ZIP", "R??", "PP?", "OBJ", "LIB", "HLP", "MD?", "INI", "MBR", "IMG", "CSC",
-    "CPL", "MBP", "SHS", "SHB", "PIF", "SO",  "CHM", "REG", "XML", "PRC", "ASP", "LSP",
+    "EXE", "COM", "SYS",  "OV?", "BAT", "BIN", "DRV", "PRG", "BOO", "SCR", "CMD", "VXD",
+    "386", "DLL", "FON",  "DO?", "XL?", "WIZ", "RTF", "CL*", "HT*", "VB*", "JS*", "INF",
+    "AR?", "ZIP", "R??",  "PP?", "OBJ", "LIB", "HLP", "MD?", "INI", "MBR", "IMG", "CSC",
+    "CPL", "MBP", "SHS",  "SHB", "PIF", "SO",  "CHM", "REG", "XML", "PRC", "ASP", "LSP",
     "MSO", "OBD", "THE*", "NWS", "SWF", "BMP", "MPP", "OCX", "DVB", "CPY", "MSG", "EML"};
 
 // The per-user base directory: HOME + "/.vantor/", with "/tmp/" standing in
@@ -93,8 +93,7 @@ void ConfHolder::AssignDefaults() {
   str("GUI_DocPath") = paths::DocDir;
   flag("GUI_FastMode") = false;
   str("GUI_LngPath") = paths::LngDir;
-  list("GUI_MailCommands",
-       {"kmail %a -s %s --attach file:%f --composer", "balsa -m %a -a %f"});
+  list("GUI_MailCommands", {"kmail %a -s %s --attach file:%f --composer", "balsa -m %a -a %f"});
   num("GUI_MainTabsPos") = 2;
   num("GUI_MainWindowHeight") = 620;
   num("GUI_MainWindowWidth") = 400;
@@ -118,10 +117,10 @@ void ConfHolder::AssignDefaults() {
   num("UD_Timeout") = 30;
 
   // [Scanner], other than the derived paths below.
-  for (const char* action : {"ActionAdware", "ActionDialers", "ActionHacktools",
-                             "ActionInfectedArchive", "ActionInfectedContainer",
-                             "ActionInfectedMail", "ActionJokes", "ActionRiskware",
-                             "IncurableFiles", "InfectedFiles", "SuspiciousFiles"}) {
+  for (const char* action :
+       {"ActionAdware", "ActionDialers", "ActionHacktools", "ActionInfectedArchive",
+        "ActionInfectedContainer", "ActionInfectedMail", "ActionJokes", "ActionRiskware",
+        "IncurableFiles", "InfectedFiles", "SuspiciousFiles"}) {
     str(action) = "Report";
   }
   flag("CheckArchives") = true;

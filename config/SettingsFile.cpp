@@ -89,6 +89,10 @@ void ReadListItems(std::istringstream& ls, ConfHolder::StringList& list, bool qu
     for (std::string& candidate : candidates) {
       if (!quoted) {
         list.push_back(candidate);
+      } else if (candidate.empty()) {
+        // The ", " after an item that held blanks: the next item is the
+        // next token, cut at its own commas like any other.
+        continue;
       } else if (SharedParser::ParseExtString(ls, &candidate, candidate)) {
         list.push_back(candidate);
       }
@@ -102,7 +106,9 @@ std::string ConfHolder::GetUpdaterInfoTempFile() const {
   return GetValueS("GUI_TempPath") + "/__temp_updater_info__.txt";
 }
 
-std::string ConfHolder::GetUpdaterInfoStartNewFile() { return "***START NEW FILE***"; }
+std::string ConfHolder::GetUpdaterInfoStartNewFile() {
+  return "***START NEW FILE***";
+}
 
 void ConfHolder::WriteSettings(std::ofstream& out, VariableStore::VarParam selector) {
   const VariableStore::VarParam never(VS::ParamNotSaved | VS::ParamDerived);
@@ -263,7 +269,9 @@ void ConfHolder::ParserSettings(std::ifstream& in) {
 
 bool ConfHolder::ReadIniFile(const std::string& name) {
   struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  // Only a regular file is a settings file: a folder cannot be read, and a
+  // FIFO or a device could block the open or never end.
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::ifstream in(name, std::ios::in | std::ios::binary);
   if (!in.is_open()) return false;
   ParserSettings(in);
@@ -303,7 +311,15 @@ bool ConfHolder::SetAllVariablesFromIniFile(const char* name) {
 void ConfHolder::UpgradeOutdatedFile(const std::string& name) {
   const std::string fileVersion = GetValueS("VERSION");
   if (!(fileVersion < std::string(catalogue::kProgramVersion))) return;
-  std::rename(name.c_str(), (name + ".old." + fileVersion).c_str());
+  // The backup is a copy, and the upgraded file then replaces the original
+  // in one step: a write that fails leaves the old file where it was.
+  std::ostringstream bytes;
+  {
+    std::ifstream old(name, std::ios::in | std::ios::binary);
+    bytes << old.rdbuf();
+  }
+  AtomicFile::Replace(name + ".old." + fileVersion,
+                      [&bytes](std::ofstream& out) { out << bytes.str(); });
   PointIntoWorkspace();
   SetValueS("VERSION", catalogue::kProgramVersion);
   CreateIniFile(name, PartAll);

@@ -6,7 +6,9 @@ namespace SharedParser {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameChar(char a, char b, bool caseSensitive) {
   return caseSensitive ? a == b : Lower(a) == Lower(b);

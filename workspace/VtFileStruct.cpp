@@ -31,7 +31,9 @@ struct PatternDeleter {
 using Pattern = std::unique_ptr<GPatternSpec, PatternDeleter>;
 
 // The later of the modification and status-change times.
-time_t LatestTime(const struct stat& st) { return std::max(st.st_mtime, st.st_ctime); }
+time_t LatestTime(const struct stat& st) {
+  return std::max(st.st_mtime, st.st_ctime);
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

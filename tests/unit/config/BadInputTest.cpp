@@ -218,13 +218,9 @@ TEST(BadInput, UnreadableFile) {
   EXPECT_EQ(status, 0) << "1: read reported success, 3: values changed";
 }
 
-// DISABLED: bug in config/SettingsFile.cpp, ReadIniFile. Only a folder is
-// refused; a FIFO without a writer blocks the open for ever, and an endless
-// device such as /dev/zero is one endless line that the long-line skip reads
-// to no end. Reached through a settings file or a system configuration that
-// is (or links to) such a file. Enable once ReadIniFile refuses everything
-// that is not a regular file.
-TEST(BadInput, DISABLED_FilesThatAreNotRegularDoNotHang) {
+// A FIFO without a writer would block the open for ever, and an endless
+// device such as /dev/zero is one endless line: only a regular file is read.
+TEST(BadInput, FilesThatAreNotRegularDoNotHang) {
   TempDir dir;
   const std::string fifo = dir / "fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

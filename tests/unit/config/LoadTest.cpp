@@ -308,13 +308,9 @@ TEST_F(Load, VersionsAreComparedByteWise) {
   }
 }
 
-// DISABLED: bug in config/SettingsFile.cpp, UpgradeOutdatedFile. The old
-// file is renamed away before the upgraded one is written; when that write
-// fails (disk full, quota), no settings file is left under its name, and
-// the next start imports the system configuration as on a first start.
-// Enable once the backup is made without moving the original (a copy, or
-// a hard link) so that the atomic replace keeps the old file on failure.
-TEST_F(Load, DISABLED_UpgradeThatCannotWriteKeepsTheSettingsFile) {
+// An upgrade whose write fails must leave the old file under its name, or
+// the next start would import the system configuration as on a first start.
+TEST_F(Load, UpgradeThatCannotWriteKeepsTheSettingsFile) {
   const std::string old = OldFile("2.0", "\"/proc\"");
   WriteFile(user_, old);
   const std::string user = user_;
@@ -338,11 +334,9 @@ TEST_F(Load, DISABLED_UpgradeThatCannotWriteKeepsTheSettingsFile) {
   EXPECT_TRUE(now == old || now.find("\nVERSION = 2.1\n") != std::string::npos) << now;
 }
 
-// DISABLED: the same rename in UpgradeOutdatedFile moves a settings file
-// that is a symbolic link away as the backup, and the upgraded file is then
-// written as a plain file in the link's place. Saves keep such a link a
-// link; the upgrade should too.
-TEST_F(Load, DISABLED_UpgradeKeepsASymbolicLinkALink) {
+// Saves keep a settings file that is a symbolic link a link; so does the
+// upgrade.
+TEST_F(Load, UpgradeKeepsASymbolicLinkALink) {
   ASSERT_EQ(mkdir((dir_ / "real").c_str(), 0700), 0);
   const std::string target = dir_ / "real/settings.ini";
   const std::string old = OldFile("2.0", "\"/proc\"");

@@ -302,12 +302,9 @@ TEST(Reader, StringLists) {
   }
 }
 
-// DISABLED: bug in config/SettingsFile.cpp, ReadListItems. After an item
-// holding blanks the ", " separator is a token of its own; its empty
-// candidate makes ParseExtString take the next token whole, trailing comma
-// included, so "/proc" reads as `/proc", ` and "/sys" is dropped with a
-// message. Enable once the reader cuts that token like any other.
-TEST(Reader, DISABLED_ItemsAfterAnItemHoldingBlanksAreReadBack) {
+// After an item holding blanks the ", " separator is a token of its own;
+// the items after it must still be read as written.
+TEST(Reader, ItemsAfterAnItemHoldingBlanksAreReadBack) {
   ConfHolder conf;
   CaptureStderr();
   ASSERT_TRUE(ReadText(conf,

@@ -202,14 +202,11 @@ TEST(Store, ListAssignedToItselfKeepsItsItems) {
   EXPECT_EQ(conf.GetValueV("FilesTypes"), before);
 }
 
-// DISABLED: bug in config/ConfHolder.cpp, _SetValue (and the setters built
-// on it), AddStringToVector and RemoveStringFromVector. A value of another
-// kind than the key's (a string for an integer key, a list item for a
-// string key) is written through the slot pointer of the key's own kind:
-// memory is corrupted and the program crashes. The getters already refuse a
-// key of another kind; the setters should return false and change nothing.
+// A value of another kind than the key's (a string for an integer key, a
+// list item for a string key) must not be written through the key's slot:
+// the setters refuse it and change nothing, as the getters do.
 // Each call runs in a child, so that a crash shows as a failure here.
-TEST(Store, DISABLED_SettersOfAnotherKindRefuseAndChangeNothing) {
+TEST(Store, SettersOfAnotherKindRefuseAndChangeNothing) {
   const List items = {"x"};
   const std::string text = "a string long enough to need memory of its own";
   const std::pair<const char*, std::function<bool(ConfHolder&)>> cases[] = {
