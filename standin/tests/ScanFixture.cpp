@@ -1,5 +1,7 @@
 #include "tests/ScanFixture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine/Phrases.h"
@@ -46,8 +48,17 @@ void ScanTest::Tree(const std::string& description) {
 }
 
 std::string ScanTest::Config(const Keys& keys) {
+  // The bases go beside the tree, so that a scan run as another user
+  // (the mode tests) reads them wherever the sources are.
+  if (!Exists(tmp_ / "bases")) {
+    mkdir((tmp_ / "bases").c_str(), 0755);
+    for (const char* base : {"standin-main.vdb", "daily.vdb"}) {
+      WriteFile(tmp_ / "bases" + "/" + base, ReadFile(DemoData("bases/") + base));
+      chmod((tmp_ / "bases" + "/" + base).c_str(), 0644);
+    }
+  }
   Keys all = {
-      {"VirusBase", "\"" + DemoData("bases") + "/*.vdb\""},
+      {"VirusBase", "\"" + (tmp_ / "bases") + "/*.vdb\""},
       {"ExcludePaths", "\"/proc\", \"/sys\", \"/dev\""},
   };
   for (const auto& [key, value] : keys) {
