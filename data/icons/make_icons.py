@@ -27,7 +27,6 @@ COLORS = {
     "page_shade": "#EEEEEC",
     "fold": "#D3D7CF",
     "line": "#888A85",
-    "line_light": "#BABDB6",
     "black": "#2E3436",
     "white": "#FFFFFF",
     "red": "#CC0000",
@@ -35,7 +34,6 @@ COLORS = {
     "red_light": "#EF2929",
     "orange": "#F57900",
     "orange_dark": "#CE5C00",
-    "orange_light": "#FCAF3E",
     "yellow": "#EDD400",
     "yellow_dark": "#C4A000",
     "yellow_light": "#FCE94F",
@@ -96,9 +94,6 @@ class Canvas:
     def set(self, x, y, color):
         if 0 <= x < SIZE and 0 <= y < SIZE:
             self.px[y][x] = None if color is None else COLORS[color]
-
-    def get(self, x, y):
-        return self.px[y][x]
 
     def rect(self, x0, y0, x1, y1, color):
         """Fills the rectangle with both corners included."""

@@ -1,0 +1,118 @@
+#include "dialogs/Dialogs.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "app/InstallPaths.h"
+#include "app/Shell.h"
+#include "filetypes/DataDir.h"
+
+namespace {
+
+struct GFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using OwnedText = std::unique_ptr<gchar, GFree>;
+
+// The answers of the dialog that is running. The handlers inside the
+// interface files fill them while the dialog runs modally; the function
+// that ran it hands them to its caller.
+OwnedText chosen_file;
+OwnedText entered_text;
+
+// Loads `file` afresh (its handlers connected by name), runs its dialog
+// `widget` modally, destroys it. Returns the response, or
+// GTK_RESPONSE_NONE when the dialog could not be loaded.
+gint RunDialog(const char* file, const char* widget) {
+  VtGladeInit glade;
+  const std::string path = datadir::GladePath(file);
+  GtkWidget* dialog = glade.Open(path.c_str(), widget);
+  if (!dialog || !GTK_IS_DIALOG(dialog)) return GTK_RESPONSE_NONE;
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response;
+}
+
+char* RunChooser(const char* file, const std::string& initial) {
+  chosen_file.reset();
+  VtGladeInit glade;
+  const std::string path = datadir::GladePath(file);
+  GtkWidget* dialog = glade.Open(path.c_str(), "FileChooserDialog");
+  if (!dialog || !GTK_IS_FILE_CHOOSER(dialog)) return nullptr;
+  // No initial name (a settings file name not yet known): the chooser's
+  // own starting folder serves.
+  if (!initial.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), initial.c_str());
+  // A name kept by OK in this run only counts if OK also ended the run:
+  // closing the window after an OK that the chooser refused (a folder,
+  // for instance) is no choice.
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_DELETE_EVENT) chosen_file.reset();
+  gtk_widget_destroy(dialog);
+  return chosen_file.release();
+}
+
+}  // namespace
+
+char* OpenFile(const std::string& initial) {
+  return RunChooser("FileChooserDialog.glade", initial);
+}
+
+char* SaveFile(const std::string& initial) {
+  return RunChooser("SaveFileChooserDialog.glade", initial);
+}
+
+char* TextDialog() {
+  entered_text.reset();
+  if (RunDialog("TextDialog.glade", "TextDialog") == GTK_RESPONSE_DELETE_EVENT)
+    entered_text.reset();
+  return entered_text.release();
+}
+
+extern "C" {
+
+int on_OKButton_clicked(GtkFileChooser* chooser) {
+  chosen_file.reset(chooser ? gtk_file_chooser_get_filename(chooser) : nullptr);
+  return 0;
+}
+
+int on_ApplyButton_clicked(GtkEntry* entry) {
+  entered_text.reset();
+  if (!entry) return 0;
+  // The text is used as a file name template, so it takes the file
+  // system's encoding; text with no form there is no answer.
+  entered_text.reset(
+      g_filename_from_utf8(gtk_entry_get_text(entry), -1, nullptr, nullptr, nullptr));
+  return 0;
+}
+
+int on_CencelButton_clicked() {
+  entered_text.reset();
+  return 0;
+}
+
+int on_dialog_destroy(GtkWidget* widget) {
+  std::printf("%s=%" PRIXPTR "\n", "on_dialog_destroy", reinterpret_cast<uintptr_t>(widget));
+  std::fflush(stdout);
+  if (widget) gtk_widget_hide(widget);
+  return 0;
+}
+
+int on_LogButton_clicked() {
+  std::printf("\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+int on_EntryDialog_clicked(GtkEntry* entry) {
+  OwnedText name(OpenFile(paths::WorkDir));
+  if (!name) return -1;
+  // The entry shows UTF-8; a name that has no UTF-8 form would show up
+  // garbled and be read back as another path, so it is not put there.
+  OwnedText shown(g_filename_to_utf8(name.get(), -1, nullptr, nullptr, nullptr));
+  if (!shown || !entry) return -1;
+  gtk_entry_set_text(entry, shown.get());
+  return 0;
+}
+
+}  // extern "C"

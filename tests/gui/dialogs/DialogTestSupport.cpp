@@ -1,0 +1,137 @@
+#include "tests/gui/dialogs/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/gui/GuiTestSupport.h"
+
+namespace dialogstest {
+
+namespace {
+
+// The choosers record visited folders in the user's recently-used list.
+// Before GTK starts, that list is moved into a folder of this test run so
+// that the tests write nothing into the real home directory.
+struct PrivateDataHome {
+  PrivateDataHome() {
+    char tmpl[] = "/tmp/vt-dialogs-data-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    path = tmpl;
+    setenv("XDG_DATA_HOME", tmpl, 1);
+  }
+  ~PrivateDataHome() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+} private_data_home;
+
+struct Pending {
+  GtkDialog* dialog;
+  std::function<bool(GtkDialog*)> ready;
+  std::function<void(GtkDialog*)> act;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+gboolean Poll(gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  if (pending->ready(pending->dialog)) {
+    std::unique_ptr<Pending> owned(pending);
+    owned->act(owned->dialog);
+    return FALSE;
+  }
+  if (std::chrono::steady_clock::now() > pending->deadline) {
+    std::unique_ptr<Pending> owned(pending);
+    ADD_FAILURE() << "the dialog never got ready";
+    gtk_dialog_response(owned->dialog, GTK_RESPONSE_NONE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void WhenReady(std::function<bool(GtkDialog*)> ready, std::function<void(GtkDialog*)> act) {
+  guitest::AnswerNextDialog([ready, act](GtkDialog* dialog) {
+    auto* pending = new Pending{dialog, ready, act,
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+    g_timeout_add(20, Poll, pending);
+  });
+}
+
+void ClickResponse(GtkDialog* dialog, gint response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+  ASSERT_NE(button, nullptr) << "no button for response " << response;
+  gtk_button_clicked(GTK_BUTTON(button));
+}
+
+void CloseWindow(GtkDialog* dialog) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(dialog))));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+std::string ChooserFile(GtkDialog* dialog) {
+  gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  std::string result = name ? name : "";
+  g_free(name);
+  return result;
+}
+
+std::string ChooserFolder(GtkDialog* dialog) {
+  gchar* name = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+  std::string result = name ? name : "";
+  g_free(name);
+  return result;
+}
+
+namespace {
+
+void CollectEntry(GtkWidget* widget, gpointer data) {
+  auto* found = static_cast<GtkEntry**>(data);
+  if (*found) return;
+  if (GTK_IS_ENTRY(widget)) {
+    *found = GTK_ENTRY(widget);
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), CollectEntry, data);
+}
+
+}  // namespace
+
+GtkEntry* FindEntry(GtkWidget* widget) {
+  GtkEntry* found = nullptr;
+  CollectEntry(widget, &found);
+  return found;
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/vt-dialogs-XXXXXX";
+  if (mkdtemp(tmpl)) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name, const std::string& content) const {
+  const std::string file = path_ + "/" + name;
+  std::ofstream(file) << content;
+  return file;
+}
+
+std::string TempDir::Folder(const std::string& name) const {
+  const std::string folder = path_ + "/" + name;
+  mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+}  // namespace dialogstest
