@@ -1,0 +1,73 @@
+// The check-mode page: three radio buttons of one group, the description
+// of the chosen mode and the button that opens the advanced options.
+#include <string>
+
+#include "app/StartControls.h"
+#include "config/CheckMode.h"
+#include "options/OptionsDialog.h"
+#include "options/OptionsPages.h"
+
+extern "C" {
+GtkWidget* InfoLabel = nullptr;
+GtkWidget* AdvancedOptionsButton = nullptr;
+}
+
+namespace {
+
+GtkWidget* Lookup(const GladeXML* xml, const char* name) {
+  return glade_xml_get_widget(const_cast<GladeXML*>(xml), name);
+}
+
+// What choosing a mode does. It runs on every toggle, on and off: the
+// button being left toggles first and the chosen one last, so the chosen
+// mode's word, text and preset are what remain.
+void ChooseMode(const char* word, const char* markup, bool advanced, Mode mode) {
+  OptionsConf.SetValueS("GUI_CheckMode", word);
+  if (InfoLabel) gtk_label_set_markup(GTK_LABEL(InfoLabel), markup);
+  if (AdvancedOptionsButton) gtk_widget_set_sensitive(AdvancedOptionsButton, advanced);
+  SetMode(OptionsConf, mode);
+}
+
+}  // namespace
+
+int Checking_SetDefault(const GladeXML* xml) {
+  const std::string mode = OptionsConf.GetValueS("GUI_CheckMode");
+  InfoLabel = Lookup(xml, "InfoLabel");
+  AdvancedOptionsButton = Lookup(xml, "AdvancedOptionsButton");
+  SaveSetting.reset();
+  // Only switching a button on moves the group's selection; a word that is
+  // none of the three leaves the file's own choice.
+  GtkWidget* advanced = Lookup(xml, "AdvancedCheckMode");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Lookup(xml, "FastCheckMode")), mode == "Fast");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Lookup(xml, "FullCheckMode")), mode == "Full");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(advanced), mode == "Advanced");
+  gtk_widget_set_sensitive(AdvancedOptionsButton,
+                           gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(advanced)));
+  return 0;
+}
+
+void ForgetOptionsPageWidgets() {
+  InfoLabel = nullptr;
+  AdvancedOptionsButton = nullptr;
+  ForgetActionWidgets();
+  ForgetProgramWidgets();
+}
+
+extern "C" {
+
+int on_FastCheckMode_toggled(GtkToggleButton*, gpointer) {
+  ChooseMode("Fast", FastMarkup, false, Fast);
+  return 0;
+}
+
+int on_FullCheckMode_toggled(GtkToggleButton*, gpointer) {
+  ChooseMode("Full", FullMarkup, false, Full);
+  return 0;
+}
+
+int on_AdvancedCheckMode_toggled(GtkToggleButton*, gpointer) {
+  ChooseMode("Advanced", AdvancedMarkup, true, Advanced);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,78 @@
+#include "options/ExternalPrograms.h"
+
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/InstallPaths.h"
+#include "options/VendorEndpoints.h"
+
+namespace options {
+
+std::string BrowserProgram = paths::Browser;
+std::string MailProgram = vendor::MailProgram();
+std::string SendPrProgram = vendor::SendPrProgram();
+
+namespace {
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+
+// A vector of C strings pointing into `argv`, ended by null.
+std::vector<gchar*> CArgv(const std::vector<std::string>& argv) {
+  std::vector<gchar*> out(argv.size() + 1, nullptr);
+  std::transform(argv.begin(), argv.end(), out.begin(),
+                 [](const std::string& arg) { return const_cast<gchar*>(arg.c_str()); });
+  return out;
+}
+
+void Complain(const std::string& program, GError* error) {
+  std::unique_ptr<GError, ErrorFree> owned(error);
+  std::fprintf(stderr, "VantorGUI_Unix: cannot start %s: %s\n", program.c_str(),
+               owned ? owned->message : "unknown error");
+}
+
+}  // namespace
+
+void StartInBackground(const std::vector<std::string>& argv) {
+  if (argv.empty()) return;
+  std::vector<gchar*> c = CArgv(argv);
+  GError* error = nullptr;
+  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an
+  // intermediate child that it reaps itself: nothing is left to wait for.
+  if (!g_spawn_async(nullptr, c.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_CHILD_INHERITS_STDIN),
+                     nullptr, nullptr, nullptr, &error)) {
+    Complain(argv.front(), error);
+  }
+}
+
+void RunAndWait(const std::vector<std::string>& argv) {
+  if (argv.empty()) return;
+  std::vector<gchar*> c = CArgv(argv);
+  GError* error = nullptr;
+  gint status = 0;
+  // Standard output and error stay the program's own.
+  if (!g_spawn_sync(nullptr, c.data(), nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_CHILD_INHERITS_STDIN),
+                    nullptr, nullptr, nullptr, nullptr, &status, &error)) {
+    Complain(argv.front(), error);
+  }
+}
+
+void OpenInBrowser(const std::string& url) {
+  struct stat st;
+  if (stat(BrowserProgram.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      access(BrowserProgram.c_str(), X_OK) == 0) {
+    StartInBackground({BrowserProgram, url});
+  } else {
+    StartInBackground({"xdg-open", url});
+  }
+}
+
+}  // namespace options

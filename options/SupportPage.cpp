@@ -1,0 +1,83 @@
+// The programs section and the support page: the vendor's support
+// channels, and sending a suspicious file to the virus laboratory.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/Shell.h"
+#include "dialogs/Dialogs.h"
+#include "filetypes/DataDir.h"
+#include "options/ExternalPrograms.h"
+#include "options/OptionsDialog.h"
+#include "options/OptionsPages.h"
+#include "options/VendorEndpoints.h"
+
+extern "C" {
+GtkWidget* BrowserComboBoxEntry = nullptr;
+GtkWidget* MailComboBoxEntry = nullptr;
+}
+
+int Programs_SetDefault(const GladeXML* xml) {
+  BrowserComboBoxEntry = glade_xml_get_widget(const_cast<GladeXML*>(xml), "BrowserComboBoxEntry");
+  MailComboBoxEntry = glade_xml_get_widget(const_cast<GladeXML*>(xml), "MailComboBoxEntry");
+  gtk_combo_box_set_active(GTK_COMBO_BOX(BrowserComboBoxEntry), 0);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(MailComboBoxEntry), 0);
+  return 0;
+}
+
+void ForgetProgramWidgets() {
+  BrowserComboBoxEntry = nullptr;
+  MailComboBoxEntry = nullptr;
+}
+
+namespace {
+
+// A notice window of its own interface file; it closes itself.
+void ShowNotice(const char* file, const char* window) {
+  VtGladeInit init;
+  init.Open(datadir::GladePath(file).c_str(), window);
+}
+
+}  // namespace
+
+void SendFileForAnalysis(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The window waits: the file is on its way when send-pr returns.
+    options::RunAndWait(
+        {options::SendPrProgram, vendor::BugReportAddress, "-s", "Check_this_file", "-a", path});
+    ShowNotice("SendFile.glade", "SendingFile");
+  } else {
+    ShowNotice("Dir.glade", "NotFile");
+  }
+}
+
+extern "C" {
+
+int on_BugReportButton_clicked(GtkWidget*, gpointer) {
+  options::StartInBackground({options::MailProgram, "--compose", vendor::BugReportAddress});
+  return 0;
+}
+
+int on_RequestToSupportButton_clicked(GtkWidget*, gpointer) {
+  options::OpenInBrowser(vendor::SupportPage);
+  return 0;
+}
+
+int on_ForumButton_clicked(GtkWidget*, gpointer) {
+  options::OpenInBrowser(vendor::ForumPage);
+  return 0;
+}
+
+int on_VantorComButton_clicked(GtkWidget*, gpointer) {
+  options::OpenInBrowser(vendor::HomePage);
+  return 0;
+}
+
+int on_SendFileForCheckButton_clicked(GtkWidget*, gpointer) {
+  options::GCharPtr name(OpenFile("/"));
+  if (name) SendFileForAnalysis(name.get());  // nothing chosen: nothing to send
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,78 @@
+// What the options dialogs' GUI tests share: a temporary HOME with fresh
+// settings, the interface files of the source tree, the dialogs opened as
+// the program opens them, and answers to the modal choosers.
+#pragma once
+
+#include <glade/glade.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace optionstest {
+
+// A folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool WriteFile(const std::string& name, const std::string& text);
+std::string ReadFile(const std::string& name);
+bool Exists(const std::string& name);
+
+// A shell script `name` in `dir` that appends every argument it gets, one
+// per line, to `record`, then runs `tail` (more shell). Returns its path.
+std::string RecordingScript(const std::string& dir, const std::string& name,
+                            const std::string& record, const std::string& tail = "");
+// The lines of `name`.
+std::vector<std::string> Lines(const std::string& name);
+
+// The widget `name` of the interface tree that `any` belongs to.
+GtkWidget* WidgetOf(GtkWidget* any, const char* name);
+// The open toplevel window named `name` in its interface file, or null.
+GtkWidget* OpenWindow(const char* name);
+
+// Answers the next file chooser with `path` (through its OK button), or
+// cancels it when `path` is empty.
+void AnswerChooser(const std::string& path);
+// Answers the next text dialog with `text` (through Apply).
+void AnswerText(const std::string& text);
+
+// The texts of column `column` of a list model, in row order.
+std::vector<std::string> Column(GtkTreeModel* model, int column);
+// Selects row `row` of `view`.
+void SelectRow(GtkWidget* view, int row);
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The options dialog opened through its handler, and one of its widgets.
+  GtkWidget* OpenOptions();
+  GtkWidget* Options(const char* name);
+  // The same for the advanced dialog.
+  GtkWidget* OpenAdvanced();
+  GtkWidget* Advanced(const char* name);
+
+  void Click(GtkWidget* button);
+  void SetActive(GtkWidget* toggle, bool active);
+  void Type(GtkWidget* entry, const std::string& text);
+  // Runs a handler that opens a modal chooser; the answer must be set up.
+  void ClickAndAnswer(GtkWidget* button, const std::string& path);
+  void ShowPage(const char* notebook, int page);
+
+  TempDir home_;
+};
+
+}  // namespace optionstest
