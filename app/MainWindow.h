@@ -1,0 +1,32 @@
+// Start-up and the main window: the order in which the program's parts are
+// brought up, and what closing the window does.
+#pragma once
+
+#include <glade/glade.h>
+#include <gtk/gtk.h>
+
+class VtGladeInit;
+
+// The main window itself; set once at start-up.
+extern GtkWidget* VantorScannerMainWindow;
+
+// The start-up that follows loading the main description: the settings
+// first, then the window's parts (which take their state from them), then
+// the per-user workspace.
+void Init(const VtGladeInit& init);
+
+// Brings up the main window's parts in their fixed order.
+void VantorScannerMainWindowInit(const GladeXML* xml);
+
+// The whole program, as main() runs it: returns its exit status.
+int VtMain(int argc, char** argv);
+
+extern "C" {
+// The main window is being closed: saves the settings when the user asked
+// for that. Returns 0, so the window then goes away.
+int on_VantorScannerMainWindow_toggled(GtkWidget* widget, gpointer data);
+// The main window is gone: the main loop ends.
+int on_VantorScannerMainWindow_destroy(GtkWidget* widget, gpointer data);
+// File > Quit: closes the main window the same way.
+int on_QuitItem_activate(GtkWidget* widget, gpointer data);
+}

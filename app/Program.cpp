@@ -1,0 +1,52 @@
+// The program's run from the first line of main() to its exit status.
+#include <glib/gi18n-lib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/InstallPaths.h"
+#include "app/MainWindow.h"
+#include "app/Shell.h"
+#include "filetypes/DataDir.h"
+#include "filetypes/FileType.h"
+#include "filetypes/StockIcon.h"
+
+namespace {
+
+// The icon factory and the file-type table live exactly as long as the
+// main loop; the table goes first, it uses the factory's icons.
+void RunMainLoop(const VtGladeInit& main_window) {
+  VtIconFactory factory;
+  VtStockIcon::factory = &factory;
+  {
+    VtFileTypeInit types;
+    file_type = &types;
+    Init(main_window);
+    gtk_main();
+    file_type = nullptr;
+  }
+  VtStockIcon::factory = nullptr;
+}
+
+}  // namespace
+
+int VtMain(int argc, char** argv) {
+  GetTextInit();
+  // Relative paths in the scanner's report and the default targets are
+  // taken under the working directory; without it they stay relative to
+  // wherever the program was started.
+  const int moved = chdir(paths::WorkDir);
+  static_cast<void>(moved);
+  gtk_init(&argc, &argv);
+  const std::string description = datadir::GladePath("VantorScannerMainWindow.glade");
+  VtGladeInit main_window(description.c_str());
+  // Without its window the program could only wait for ever.
+  if (!main_window.xml) {
+    std::fprintf(stderr, _("VantorGUI_Unix: cannot load the main window from %s\n"),
+                 description.c_str());
+    return 1;
+  }
+  RunMainLoop(main_window);
+  return 0;
+}

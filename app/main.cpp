@@ -1,0 +1,5 @@
+#include "app/MainWindow.h"
+
+int main(int argc, char** argv) {
+  return VtMain(argc, argv);
+}

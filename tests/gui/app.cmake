@@ -1,0 +1,35 @@
+# The application shell: interface loading, the catalogue, the start
+# controls and the check-mode menu; and, once the program is built, the
+# start-up order and the closing of the main window.
+if(NOT "app" IN_LIST VT_SUBDIRS OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/CMakeLists.txt
+   OR NOT "filetypes" IN_LIST VT_SUBDIRS)
+  return()
+endif()
+set(_app_fixture ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
+# The fixture expects the closing handlers exactly when the program is built.
+function(vt_app_test name)
+  vt_gui_test(${name} ${ARGN})
+  if(TARGET VantorGUI_Unix)
+    target_compile_definitions(${name} PRIVATE VT_PROGRAM_BUILT)
+  endif()
+endfunction()
+vt_app_test(app_shell_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/ShellTest.cpp ${_app_fixture})
+vt_app_test(app_menu_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/MenuTest.cpp ${_app_fixture})
+# The German catalogue as the build compiles it.
+if(TARGET vt_catalogues)
+  vt_app_test(app_translation_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/TranslationTest.cpp
+              ${_app_fixture})
+  add_dependencies(app_translation_test vt_catalogues)
+  target_compile_definitions(app_translation_test PRIVATE VT_CATALOGUE_DIR="${VT_CATALOGUE_DIR}")
+endif()
+
+if(TARGET VantorGUI_Unix)
+  vt_app_test(app_startup_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/StartupTest.cpp
+              ${_app_fixture})
+  # One test runs the built program itself.
+  add_dependencies(app_startup_test VantorGUI_Unix)
+  target_compile_definitions(app_startup_test PRIVATE VT_PROGRAM="$<TARGET_FILE:VantorGUI_Unix>")
+  # Interposes the catalogue functions, so it has a binary of its own.
+  vt_app_test(app_textdomain_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/TextDomainTest.cpp
+              ${_app_fixture})
+endif()

@@ -1,0 +1,297 @@
+#include "MainWindowFixture.h"
+
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "config/ConfHolder.h"
+#include "filetypes/DataDir.h"
+#include "filetypes/FileType.h"
+#include "filetypes/StockIcon.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace apptest {
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
+
+ExpectLog* current_expectation = nullptr;
+
+std::set<std::string>& MissingSlot() {
+  static auto* missing = new std::set<std::string>;
+  return *missing;
+}
+
+// libglade's words for a handler it cannot find in the program.
+const std::regex kMissingHandler("could not find signal handler '([^']+)'\\.");
+
+// A handler of another owner that libglade could not bind.
+bool IsMissingOtherHandler(const gchar* domain, GLogLevelFlags level, const gchar* message) {
+  std::cmatch match;
+  return domain && std::string(domain) == "libglade" && (level & G_LOG_LEVEL_WARNING) &&
+         std::regex_match(message, match, kMissingHandler) &&
+         !ShellHandlers().count(match[1].str());
+}
+
+gboolean DecideFatal(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  for (ExpectLog* e = current_expectation; e; e = e->previous()) {
+    if (e->Matches(message)) return FALSE;
+  }
+  if (IsMissingOtherHandler(domain, level, message)) {
+    std::cmatch match;
+    std::regex_match(message, match, kMissingHandler);
+    MissingSlot().insert(match[1].str());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The tolerated messages are known and many; everything else is printed.
+void PrintUntolerated(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                      gpointer data) {
+  if (IsMissingOtherHandler(domain, level, message)) return;
+  g_log_default_handler(domain, level, message, data);
+}
+
+TempDir* process_data_home = nullptr;
+
+void AtExit() { delete process_data_home; }
+
+// Once per process: the file chooser writes its recent files and its own
+// settings under the user's folders when it closes, after the test that
+// used it may have ended; and GLib reads those folders only once. So they
+// get folders that live as long as the process.
+void SetUpProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  process_data_home = new TempDir;
+  const std::string dir = process_data_home->path();
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+  // GTK 2 loses a file name when it has to create this folder for the
+  // chooser's settings; with the folder there, the leak checker sees only
+  // what is ours.
+  mkdir((dir + "/gtk-2.0").c_str(), 0700);
+  atexit(AtExit);
+}
+
+void InstallLogDecisions() {
+  SetUpProcess();
+  g_test_log_set_fatal_handler(DecideFatal, nullptr);
+  static const guint printer = g_log_set_handler(
+      "libglade", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_FLAG_FATAL),
+      PrintUntolerated, nullptr);
+  static_cast<void>(printer);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/vt-shell-test.XXXXXX";
+  if (mkdtemp(tmpl)) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool WriteFile(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ExpectLog::ExpectLog(const std::string& pattern)
+    : pattern_(pattern), previous_(current_expectation) {
+  InstallLogDecisions();
+  current_expectation = this;
+}
+
+ExpectLog::~ExpectLog() {
+  current_expectation = previous_;
+}
+
+bool ExpectLog::Matches(const char* message) {
+  if (!std::regex_search(message, pattern_)) return false;
+  ++count_;
+  return true;
+}
+
+const std::set<std::string>& ShellHandlers() {
+  static const std::set<std::string> handlers = {
+#ifdef VT_PROGRAM_BUILT
+      // The window's closing joins the build together with the start-up.
+      "on_VantorScannerMainWindow_toggled",
+      "on_VantorScannerMainWindow_destroy",
+      "on_QuitItem_activate",
+#endif
+      "on_StartItem_activate",
+      "on_StartButton1_toggled",
+      "on_ScanSubDirs_toggled",
+      "on_SettingsItem_activate",
+      "on_FastModeItem_activate",
+      "on_FullModeItem_activate",
+      "on_AdvancedModeItem_activate",
+      "on_ContentsItem_activate",
+      "on_AddButton_clicked",
+      "on_DeleteButton_clicked",
+  };
+  return handlers;
+}
+
+const std::set<std::string>& MissingOtherHandlers() {
+  return MissingSlot();
+}
+
+void MainWindowTest::SetUp() {
+  InstallLogDecisions();
+  home_ = std::make_unique<TempDir>();
+  ASSERT_FALSE(home_->path().empty());
+  const char* home = getenv("HOME");
+  had_home_ = home != nullptr;
+  if (home) saved_home_ = home;
+  setenv("HOME", home_->path().c_str(), 1);
+  // The configuration takes its per-user paths from HOME when it is built.
+  getMainConf() = ConfHolder();
+  ASSERT_EQ(mkdir((home_->path() + "/.vantor").c_str(), 0700), 0);
+  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
+  datadir::SetIconDir(std::string(VT_SOURCE_DATA_DIR) + "/icons");
+  if (!MakesIcons()) return;
+  factory_ = std::make_unique<VtIconFactory>();
+  VtStockIcon::factory = factory_.get();
+  types_ = std::make_unique<VtFileTypeInit>();
+  file_type = types_.get();
+}
+
+void MainWindowTest::TearDown() {
+  // A window that is gone already is no longer found in its description.
+  if (main_window_ && main_window_->xml) {
+    GtkWidget* window = glade_xml_get_widget(main_window_->xml, "VantorScannerMainWindow");
+    if (window) gtk_widget_destroy(window);
+  }
+  guitest::Drain();
+  file_type = nullptr;
+  types_.reset();
+  VtStockIcon::factory = nullptr;
+  factory_.reset();
+  if (had_home_)
+    setenv("HOME", saved_home_.c_str(), 1);
+  else
+    unsetenv("HOME");
+  home_.reset();
+}
+
+GladeXML* MainWindowTest::LoadMainWindow() {
+  main_window_ =
+      std::make_unique<VtGladeInit>(datadir::GladePath("VantorScannerMainWindow.glade").c_str());
+  return main_window_->xml;
+}
+
+GtkWidget* MainWindowTest::Widget(const char* name) {
+  return main_window_ && main_window_->xml ? glade_xml_get_widget(main_window_->xml, name)
+                                           : nullptr;
+}
+
+std::string MainWindowTest::SettingsFile() const {
+  return getMainConf().GetMyVantorIniFile();
+}
+
+void MainWindowTest::WriteSettings(const std::function<void(ConfHolder&)>& edit) {
+  ConfHolder conf;
+  edit(conf);
+  ASSERT_TRUE(conf.CreateIniFile(SettingsFile(), ConfHolder::PartAll));
+}
+
+namespace {
+
+struct ChooserAnswer {
+  std::string file;
+  GtkWidget* dialog = nullptr;
+  bool named = false;
+};
+
+GtkWidget* FindButton(GtkWidget* root, const char* name) {
+  if (!root) return nullptr;
+  if (GTK_IS_BUTTON(root) && std::string(gtk_widget_get_name(root)) == name) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = FindButton(GTK_WIDGET(l->data), name);
+  g_list_free(children);
+  return found;
+}
+
+GtkWidget* VisibleChooser() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* chooser = nullptr;
+  for (GList* l = toplevels; l; l = l->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      chooser = GTK_WIDGET(l->data);
+  }
+  g_list_free(toplevels);
+  return chooser;
+}
+
+// Polls until the chooser is up, names the file, then waits until the
+// chooser has taken the name (it loads the folder in the background)
+// before pressing OK.
+gboolean StepAnswer(gpointer data) {
+  auto* answer = static_cast<ChooserAnswer*>(data);
+  if (!answer->dialog) {
+    answer->dialog = VisibleChooser();
+    if (!answer->dialog) return TRUE;
+    if (answer->file.empty()) {
+      gtk_button_clicked(GTK_BUTTON(FindButton(answer->dialog, "CancelButton")));
+      delete answer;
+      return FALSE;
+    }
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(answer->dialog), answer->file.c_str());
+    return TRUE;
+  }
+  gchar* current = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(answer->dialog));
+  const bool ready = current && answer->file == current;
+  g_free(current);
+  if (!ready) return TRUE;
+  gtk_button_clicked(GTK_BUTTON(FindButton(answer->dialog, "OKButton")));
+  delete answer;
+  return FALSE;
+}
+
+}  // namespace
+
+void AnswerChooser(const std::string& file) {
+  auto* answer = new ChooserAnswer;
+  answer->file = file;
+  g_timeout_add(20, StepAnswer, answer);
+}
+
+std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column) {
+  std::vector<std::string> texts;
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+       more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, column, &text, -1);
+    texts.push_back(text ? text : "");
+    g_free(text);
+  }
+  return texts;
+}
+
+}  // namespace apptest

@@ -1,0 +1,101 @@
+// What the shell's and the target list's GUI tests share: a temporary HOME
+// with a fresh main configuration, the interface files and icons of the
+// source tree, the main window loaded as the program loads it, and the
+// tolerance of handlers whose owners have not delivered them yet.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Shell.h"
+#include "filetypes/FileType.h"
+#include "filetypes/StockIcon.h"
+
+class ConfHolder;
+
+namespace apptest {
+
+// A folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes `text` to `name`; false when it cannot.
+bool WriteFile(const std::string& name, const std::string& text);
+// The whole content of `name`; "" when it cannot be read.
+std::string ReadFile(const std::string& name);
+
+// While it lives, warnings and criticals whose text matches `pattern` are
+// not fatal; they are counted and their texts kept.
+class ExpectLog {
+ public:
+  explicit ExpectLog(const std::string& pattern);
+  ~ExpectLog();
+  ExpectLog(const ExpectLog&) = delete;
+  ExpectLog& operator=(const ExpectLog&) = delete;
+  int count() const { return count_; }
+  // Counts `message` when it matches.
+  bool Matches(const char* message);
+  ExpectLog* previous() const { return previous_; }
+
+ private:
+  std::regex pattern_;
+  int count_ = 0;
+  ExpectLog* previous_;
+};
+
+// The main window's handlers implemented by the shell (app/ and targets/);
+// libglade must find every one of them.
+const std::set<std::string>& ShellHandlers();
+
+// Handlers of other owners that libglade could not bind, over the process.
+const std::set<std::string>& MissingOtherHandlers();
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Whether the fixture makes the icon factory and the file-type table
+  // (tests that run the whole program let it make its own).
+  virtual bool MakesIcons() const { return true; }
+
+  // Loads the main window from the source tree as main() does.
+  GladeXML* LoadMainWindow();
+  GtkWidget* Widget(const char* name);
+  // The user settings file of the temporary HOME.
+  std::string SettingsFile() const;
+  // Writes a settings file with the catalogue defaults changed by `edit`.
+  void WriteSettings(const std::function<void(ConfHolder&)>& edit);
+
+  std::unique_ptr<TempDir> home_;
+  std::unique_ptr<VtGladeInit> main_window_;
+  std::unique_ptr<VtIconFactory> factory_;
+  std::unique_ptr<VtFileTypeInit> types_;
+  std::unique_ptr<ExpectLog> tolerance_;
+  std::string saved_home_;
+  bool had_home_ = false;
+};
+
+// Answers the next file chooser: selects `file` in it and presses its OK
+// button, or presses Cancel when `file` is empty.
+void AnswerChooser(const std::string& file);
+
+// The row texts of column `column` of `model`, first to last.
+std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column);
+
+}  // namespace apptest
