@@ -62,7 +62,9 @@ void PrintUntolerated(const gchar* domain, GLogLevelFlags level, const gchar* me
 
 TempDir* process_data_home = nullptr;
 
-void AtExit() { delete process_data_home; }
+void AtExit() {
+  delete process_data_home;
+}
 
 // Once per process: the file chooser writes its recent files and its own
 // settings under the user's folders when it closes, after the test that
