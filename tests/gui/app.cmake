@@ -33,3 +33,12 @@ if(TARGET VantorGUI_Unix)
   vt_app_test(app_textdomain_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/TextDomainTest.cpp
               ${_app_fixture})
 endif()
+
+# The start controls on real scan runs, with the scan tests' window and
+# stand-in scanner.
+if(TARGET VantorGUI_Unix AND TARGET vt_standin_vantor
+   AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cmake)
+  vt_scan_window_test(app_start_controls_test
+                      ${CMAKE_CURRENT_SOURCE_DIR}/app/StartControlsScanTest.cpp)
+endif()
