@@ -1,0 +1,177 @@
+"""The main window as its user sees it: the scan targets with their check
+boxes, the Start/Stop controls, the findings tree and its buttons, the
+menus and the toolbar."""
+
+from dataclasses import dataclass, field
+
+import pyatspi
+
+from . import a11y, wait
+
+
+@dataclass
+class Row:
+    """One row of a list or tree: what it shows and how to tick it."""
+
+    name: str
+    status: str
+    ticked: bool
+    level: int
+    parent: int  # index of the parent row, -1 for a top-level row
+    toggle: object = field(repr=False, default=None)
+    index: int = 0
+    cell: object = field(repr=False, default=None)  # its first cell in the view
+    parent_cell: object = field(repr=False, default=None)  # its parent's first cell
+
+
+def _table_rows(table, with_status):
+    """The rows of a GTK tree view. GAIL exposes the column headers, then
+    one cell per row and column, rows inside collapsed containers too (its
+    Table interface counts only the rows on screen, so it is not used).
+    The first column is a cell of three parts (check box, icon, text); a
+    tree also carries a status column. The nesting comes from the "node
+    child of" relation, which names the tree itself for a top-level row.
+    Rows are given in the program's order: parents before their children,
+    siblings in the order they were added."""
+    cells = a11y.children(table)
+    columns = sum(1 for c in cells if a11y.role(c) == "table column header")
+    body = [c for c in cells if a11y.role(c) == "table cell"]
+    rows = []
+    for start in range(0, len(body) - columns + 1, columns):
+        cell = body[start]
+        parts = a11y.children(cell)
+        toggle = parts[0] if parts and "toggle" in a11y.action_names(parts[0]) else None
+        name = parts[-1].name if parts else cell.name
+        status = body[start + 1].name if with_status and columns > 1 else ""
+        parent_cell = None
+        for relation in cell.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_NODE_CHILD_OF:
+                target = relation.getTarget(0)
+                if target is not None and a11y.role(target) == "table cell":
+                    parent_cell = target
+        row = Row(name=name, status=status, ticked=toggle is not None and a11y.checked(toggle),
+                  level=0, parent=-1, toggle=toggle, index=len(rows),
+                  cell=cell, parent_cell=parent_cell)
+        rows.append(row)
+
+    ordered = []
+
+    def add(parent_row, parent_cell):
+        # The accessible objects of one cell are one object on our side, so
+        # identity tells which row a relation names.
+        for row in rows:
+            if row.parent_cell is parent_cell:
+                row.level = 0 if parent_row is None else parent_row.level + 1
+                row.parent = -1 if parent_row is None else parent_row.index
+                row.index = len(ordered)
+                ordered.append(row)
+                add(row, row.cell)
+
+    # Indexes are renumbered in the order rows are placed, so a parent's
+    # index is known before its children are placed.
+    for row in rows:
+        row.index = -1
+    add(None, None)
+    return ordered
+
+
+def _untranslated(msgid):
+    return msgid.replace("_", "", 1)
+
+
+class MainWindow:
+    """`tr` gives the text shown for a message of the program (identity in
+    English; a catalogue for another language)."""
+
+    def __init__(self, program, tr=_untranslated):
+        self.program = program
+        self.app = program.app
+        self.frame = program.window
+        self.tr = tr
+        self.start_label = tr("Start")
+        self.stop_label = tr("Stop")
+
+    # --- finding ------------------------------------------------------------
+    def start_button(self):
+        """The big Start/Stop toggle beside the target list (not the toolbar's)."""
+        return a11y.find(self.frame, "toggle button",
+                         where=lambda n: not a11y.inside(n, "tool bar"))
+
+    def toolbar_start(self):
+        return a11y.find(self.frame, "toggle button", where=lambda n: a11y.inside(n, "tool bar"))
+
+    def targets_table(self):
+        return a11y.find(self.frame, "table", self.tr("Scan targets"))
+
+    def results_tree(self):
+        return a11y.find(self.frame, "tree table", self.tr("Scan results"))
+
+    def progress_bar(self):
+        return a11y.find(self.frame, "progress bar", self.tr("Scan progress"))
+
+    def button(self, name):
+        return a11y.find(self.frame, "push button", name)
+
+    def check_box(self, name):
+        return a11y.find(self.frame, "check box", name)
+
+    def menu_item(self, *path):
+        """The menu item at `path` in the menu bar, e.g. ("Settings", "Fast check")."""
+        node = a11y.find(self.frame, "menu bar")
+        for label in path:
+            node = a11y.find(node, where=lambda n, label=label: n.name == label and
+                             a11y.role(n) in ("menu item", "radio menu item", "check menu item"))
+        return node
+
+    # --- reading ------------------------------------------------------------
+    def targets(self):
+        return _table_rows(self.targets_table(), with_status=False)
+
+    def results(self):
+        return _table_rows(self.results_tree(), with_status=True)
+
+    def scanning(self):
+        return self.start_button().name != self.start_label
+
+    # --- acting -------------------------------------------------------------
+    def tick_targets(self, wanted):
+        """Ticks exactly the targets named in `wanted`, unticks the others."""
+        for row in self.targets():
+            if row.ticked != (row.name in wanted):
+                a11y.do(row.toggle, "toggle")
+        wait.until(lambda: all(r.ticked == (r.name in wanted) for r in self.targets()), 10,
+                   f"only {sorted(wanted)} ticked in the target list")
+
+    def tick_results(self, names):
+        """Ticks the top-level findings named in `names` (and nothing else
+        changes)."""
+        rows = {r.name: r for r in self.results() if r.level == 0}
+        missing = [n for n in names if n not in rows]
+        if missing:
+            raise AssertionError(f"no finding rows {missing}; the tree shows {sorted(rows)}")
+        for name in names:
+            if not rows[name].ticked:
+                a11y.do(rows[name].toggle, "toggle")
+        wait.until(lambda: all(r.ticked for r in self.results() if r.name in names), 10,
+                   f"{names} ticked in the findings")
+
+    def press_start(self):
+        a11y.click(self.start_button())
+
+    def wait_scan_started(self, timeout=15.0):
+        wait.until(lambda: self.start_button().name == self.stop_label, timeout,
+                   f"the Start button to read {self.stop_label!r}")
+
+    def wait_scan_ended(self, timeout=60.0):
+        """Until the button reads Start again and can be pressed: the
+        program has reaped the scanner and restored its controls."""
+        wait.until(lambda: (self.start_button().name == self.start_label
+                            and a11y.sensitive(self.start_button())
+                            and not a11y.has(self.start_button(), pyatspi.STATE_CHECKED)),
+                   timeout, f"the scan to end (button {self.start_label!r}, sensitive, raised)")
+
+    def scan(self, timeout=60.0):
+        """Presses Start and waits until the scan has ended by itself."""
+        self.press_start()
+        self.wait_scan_started()
+        self.wait_scan_ended(timeout)
