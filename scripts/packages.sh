@@ -11,6 +11,7 @@ VT_PACKAGES=(
   dbus dbus-x11 at-spi2-core libatk-adaptor libgail-common
   python3 python3-dogtail python3-pyatspi gir1.2-atspi-2.0
   libxml2-utils zip unzip bzip2 xz-utils
+  locales
 )
 
 # Installs what is missing when we are root; otherwise prints the exact
