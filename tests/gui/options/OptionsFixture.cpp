@@ -151,15 +151,23 @@ void SelectRow(GtkWidget* view, int row) {
 
 namespace {
 
-// GLib takes the user's data folder once per process, where the file
-// choosers keep their recently used files: give it one that outlives every
-// test's own HOME.
+// GLib takes the user's data and configuration folders once per process;
+// the file choosers keep their recently used files and their own settings
+// there. Give them folders that outlive every test's own HOME, with the
+// choosers' settings folder made already (GTK leaks a name when it has to
+// make it itself).
 class UserDataFolder : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_ = std::make_unique<TempDir>();
-    setenv("XDG_DATA_HOME", dir_->path().c_str(), 1);
+    const std::string data = dir_->path() + "/data";
+    const std::string config = dir_->path() + "/config";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(config + "/gtk-2.0");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     g_get_user_data_dir();
+    g_get_user_config_dir();
   }
   void TearDown() override { dir_.reset(); }
 

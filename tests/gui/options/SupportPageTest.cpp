@@ -147,7 +147,7 @@ class SendFileTest : public SupportPageTest {
 };
 
 TEST_F(SendFileTest, AFileWithBlanksQuotesAndCommandTextIsSentAsItIs) {
-  const std::string name = home_.path() + "/my \"odd\" file 'x' $(id) `id`; & * more.exe";
+  const std::string name = home_.path() + "/my \"odd\" file 'x' $(id) `id`; & * more.txt";
   ASSERT_TRUE(WriteFile(name, "MZ"));
   Send(name);
   // Waited for: send-pr has ended when the handler returns.
