@@ -6,13 +6,7 @@ if(NOT "app" IN_LIST VT_SUBDIRS OR NOT EXISTS ${CMAKE_SOURCE_DIR}/app/CMakeLists
   return()
 endif()
 set(_app_fixture ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
-# The fixture expects the closing handlers exactly when the program is built.
-function(vt_app_test name)
-  vt_gui_test(${name} ${ARGN})
-  if(TARGET VantorGUI_Unix)
-    target_compile_definitions(${name} PRIVATE VT_PROGRAM_BUILT)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/app/AppTest.cmake)
 vt_app_test(app_shell_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/ShellTest.cpp ${_app_fixture})
 vt_app_test(app_menu_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/MenuTest.cpp ${_app_fixture})
 # The German catalogue as the build compiles it.

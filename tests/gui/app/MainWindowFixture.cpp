@@ -151,8 +151,10 @@ const std::set<std::string>& ShellHandlers() {
       "on_FullModeItem_activate",
       "on_AdvancedModeItem_activate",
       "on_ContentsItem_activate",
+#ifdef VT_TARGETS_BUILT
       "on_AddButton_clicked",
       "on_DeleteButton_clicked",
+#endif
   };
   return handlers;
 }
