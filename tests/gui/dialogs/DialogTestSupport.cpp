@@ -14,22 +14,28 @@ namespace dialogstest {
 
 namespace {
 
-// The choosers record visited folders in the user's recently-used list.
-// Before GTK starts, that list is moved into a folder of this test run so
-// that the tests write nothing into the real home directory.
-struct PrivateDataHome {
-  PrivateDataHome() {
-    char tmpl[] = "/tmp/vt-dialogs-data-XXXXXX";
+// The choosers record visited folders in the user's recently-used list and
+// save their own settings in the user's configuration folder. Before GTK
+// starts, both are moved into a folder of this test run, so that the tests
+// write nothing into the real home directory. The choosers' settings folder
+// exists from the start: GTK 2 leaks a name when it has to create it.
+struct PrivateUserDirs {
+  PrivateUserDirs() {
+    char tmpl[] = "/tmp/vt-dialogs-home-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     path = tmpl;
-    setenv("XDG_DATA_HOME", tmpl, 1);
+    std::error_code ignored;
+    std::filesystem::create_directories(path + "/config/gtk-2.0", ignored);
+    std::filesystem::create_directories(path + "/data", ignored);
+    setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
   }
-  ~PrivateDataHome() {
+  ~PrivateUserDirs() {
     std::error_code ignored;
     if (!path.empty()) std::filesystem::remove_all(path, ignored);
   }
   std::string path;
-} private_data_home;
+} private_user_dirs;
 
 struct Pending {
   GtkDialog* dialog;
