@@ -79,10 +79,10 @@ int OpenReportChannels() {
   return static_cast<int>(Watches.size());
 }
 
-void ReportChannelsDrain() {
+void ReportChannelsDrain(std::size_t maxBytes, gint64 maxMicros) {
   std::vector<std::pair<int, guint>> open(Watches.begin(), Watches.end());
   for (const auto& [fd, id] : open) {
-    if (Drain(fd, 1024 * 1024, G_USEC_PER_SEC) == Drained::Ended) {
+    if (Drain(fd, maxBytes, maxMicros) == Drained::Ended) {
       g_source_remove(id);
       Close(fd);
     }

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <cstddef>
+
 // Watches `fd` (the read end of a scan pipe) on the main loop. The watch
 // ends at the end of the stream, closing `fd`.
 void ReportChannelOpen(int fd);
@@ -13,9 +15,12 @@ void ReportChannelOpen(int fd);
 int OpenReportChannels();
 
 // Reads what the open scan pipes hold right now, up to their end where the
-// writers are gone. The end-of-run reset calls it first, so that the last
-// lines of a scanner that has ended are handled before the window resets.
-void ReportChannelsDrain();
+// writers are gone, but no more than `maxBytes` from each and for no longer
+// than `maxMicros`. The end-of-run reset calls it first, so that the last
+// lines of a scanner that has ended are handled before the window resets;
+// Stop calls it while it waits, so that a scanner that is writing its last
+// lines into a full pipe can end.
+void ReportChannelsDrain(std::size_t maxBytes = 1024 * 1024, gint64 maxMicros = G_USEC_PER_SEC);
 
 extern "C" {
 // The watch's callback. One run handles a bounded amount and then yields to

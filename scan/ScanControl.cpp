@@ -30,6 +30,9 @@ namespace {
 
 // How long Stop lets the scanner end by itself before it is killed.
 constexpr gint64 kStopGraceMicros = 2 * G_USEC_PER_SEC;
+// What Stop reads from the pipe at a time while it waits.
+constexpr std::size_t kStopDrainBytes = 256 * 1024;
+constexpr gint64 kStopDrainMicros = 50 * 1000;
 
 void SetStartTogglesActive(bool active) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), active);
@@ -122,6 +125,9 @@ void StopScan() {
     const gint64 deadline = g_get_monotonic_time() + kStopGraceMicros;
     bool ended = ChildHasEnded(ScannerPid);
     while (!ended && g_get_monotonic_time() < deadline) {
+      // A scanner that honours the request still writes its last lines:
+      // with the pipe full and nobody reading it would wait for the kill.
+      ReportChannelsDrain(kStopDrainBytes, kStopDrainMicros);
       g_usleep(5000);
       ended = ChildHasEnded(ScannerPid);
     }
