@@ -1,9 +1,6 @@
-# The report parser in the window: crafted reports through the scan pipe
-# and lines fed straight to ParserWrite.
-if(TARGET VantorGUI_Unix)
-  vt_gui_test(report_gui_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/report/ReportReplayTest.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cpp)
-  target_compile_definitions(report_gui_test PRIVATE
-    VT_REPLAY_SCANNER="${CMAKE_CURRENT_SOURCE_DIR}/scan/replay-scanner.sh")
+# The report parser in the window: crafted reports and real scans through
+# the scan pipe.
+if(TARGET VantorGUI_Unix AND TARGET vt_standin_vantor)
+  include(${CMAKE_CURRENT_LIST_DIR}/scan/ScanWindow.cmake)
+  vt_scan_window_test(report_gui_test ${CMAKE_CURRENT_SOURCE_DIR}/report/ReportReplayTest.cpp)
 endif()

@@ -1,8 +1,6 @@
-# The results tree and its actions in the main window.
-if(TARGET VantorGUI_Unix)
-  vt_gui_test(results_gui_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/results/ResultActionsTest.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanWindow.cpp)
-  target_compile_definitions(results_gui_test PRIVATE
-    VT_REPLAY_SCANNER="${CMAKE_CURRENT_SOURCE_DIR}/scan/replay-scanner.sh")
+# The results tree and its actions in the main window, on the rows of real
+# scans.
+if(TARGET VantorGUI_Unix AND TARGET vt_standin_vantor)
+  include(${CMAKE_CURRENT_LIST_DIR}/scan/ScanWindow.cmake)
+  vt_scan_window_test(results_gui_test ${CMAKE_CURRENT_SOURCE_DIR}/results/ResultActionsTest.cpp)
 endif()

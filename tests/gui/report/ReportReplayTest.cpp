@@ -1,13 +1,13 @@
-// Crafted reports through the scan pipe, and report lines fed straight to
-// the parser.
+// The report parser in the window: what the scanner writes through the
+// scan pipe, from real scans of fixture trees and from crafted reports
+// that the scanner replays byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/InstallPaths.h"
 #include "app/Shell.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
-#include "report/ReportParser.h"
-#include "report/ReportStatus.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "scan/Progress.h"
@@ -19,7 +19,13 @@ namespace {
 
 class ReportReplayTest : public ScanWindowTest {
  protected:
-  void Feed(const std::string& text) { ParserWrite(text.data(), static_cast<int>(text.size())); }
+  // Runs the scanner over the tree, its report going where `out` says.
+  void ScanTree(std::string* out = nullptr) {
+    SetTargets({tree_.path()});
+    CaptureFd captured(1);
+    ASSERT_TRUE(ScanToEnd());
+    if (out) *out = captured.Text();
+  }
 };
 
 TEST_F(ReportReplayTest, SplitEmptyNulAndUnfinishedLinesComeThroughWhole) {
@@ -27,14 +33,9 @@ TEST_F(ReportReplayTest, SplitEmptyNulAndUnfinishedLinesComeThroughWhole) {
   std::string report = "\n\n" + longName + " infected with Long\n";  // longer than one read
   report += std::string("bad\0name - Ok\n", 14);
   report += "\n" + tree_ / "e.com infected with Tail";  // no final newline
-  UseReport(report);
-  SetTargets({tree_.path()});
+  Replay(report);
   std::string out;
-  {
-    CaptureFd captured(1);
-    ASSERT_TRUE(ScanToEnd());
-    out = captured.Text();
-  }
+  ScanTree(&out);
   EXPECT_EQ(out, longName + "  : infected with Long\n" + std::string("bad\0name  : Ok\n", 15) +
                      tree_ / "e.com  : infected with Tail\n");
   EXPECT_EQ(Outline(ResultRows()),
@@ -42,69 +43,101 @@ TEST_F(ReportReplayTest, SplitEmptyNulAndUnfinishedLinesComeThroughWhole) {
 
   // The unfinished line was handled at the end of its own run, not joined
   // to the next run's first line.
-  UseReport(tree_ / "f.com infected with Next\n");
-  ASSERT_TRUE(ScanToEnd());
+  Replay(tree_ / "f.com infected with Next\n");
+  ScanTree();
   EXPECT_EQ(ResultRows().size(), 3u);
   EXPECT_EQ(ResultRows()[2].name, tree_ / "f.com");
 }
 
 TEST_F(ReportReplayTest, FoldersNamedLikePhrasesDoNotHideDetections) {
-  for (const char* dir : {"archive", "Ok", "my archive", "skipped"}) {
-    mkdir((tree_ / dir).c_str(), 0755);
-    WriteFile(tree_ / (std::string(dir) + "/eicar.com"), "x");
-  }
-  UseReport(tree_ / "archive/eicar.com infected with EICAR\n" +
-            tree_ / "Ok/eicar.com infected with EICAR\n" +
-            tree_ / "my archive/eicar.com infected with EICAR\n" +
-            tree_ / "skipped/eicar.com infected with EICAR\n" + tree_ / "Ok/clean.txt - Ok\n");
-  SetTargets({tree_.path()});
-  ASSERT_TRUE(ScanToEnd());
-  EXPECT_EQ(Outline(ResultRows()), tree_ / "archive/eicar.com|infected with EICAR\n" +
-                                       tree_ / "Ok/eicar.com|infected with EICAR\n" +
-                                       tree_ / "my archive/eicar.com|infected with EICAR\n" +
-                                       tree_ / "skipped/eicar.com|infected with EICAR\n");
+  std::string description;
+  for (const char* dir : {"archive", "Ok", "my archive", "skipped"})
+    description += std::string("file \"") + dir + "/eicar.com\" \"x \" sig:Vt.Gui.Plain\n";
+  description += "file Ok/clean.txt \"clean\"\n";
+  Tree(description);
+  std::string out;
+  ScanTree(&out);
+  EXPECT_EQ(Outline(ResultRows()), tree_ / "Ok/eicar.com|infected with Vt.Gui.Plain\n" +
+                                       tree_ / "archive/eicar.com|infected with Vt.Gui.Plain\n" +
+                                       tree_ / "my archive/eicar.com|infected with Vt.Gui.Plain\n" +
+                                       tree_ / "skipped/eicar.com|infected with Vt.Gui.Plain\n");
+  EXPECT_NE(out.find(tree_ / "Ok/clean.txt  : Ok\n"), std::string::npos) << out;
 }
 
 TEST_F(ReportReplayTest, PrecedenceDecidesWhatALineDoes) {
-  Feed(tree_ / "p.exe probably infected with Gen\n" +
-       tree_ / "m.exe infected with modification of Mod\n" +
-       tree_ / "d.exe contains a dialer program\n" +
-       tree_ / "j.exe contains a joke (hoax) program\n" +
-       tree_ / "r.exe contains a potentially dangerous software\n" +
-       tree_ / "h.exe contains an intrusion tool\n" + tree_ / "k.exe packed by UPX\n" +
-       tree_ / "a.exe contains an advertising software Ads\n");
-  EXPECT_EQ(Outline(ResultRows()), tree_ / "p.exe|probably infected with Gen\n" +
-                                       tree_ / "a.exe|contains an advertising software Ads\n");
-  Feed(tree_ / "p.exe - read error!\n" + tree_ / "a.exe - ignored!\n");
-  EXPECT_EQ(ResultRows()[0].status, "read error!");
-  EXPECT_EQ(ResultRows()[1].status, "ignored!");
+  // Every category of finding, as the scanner names them.
+  Tree(
+      "file p.exe \"p \" sig:Vt.Gui.Heur\n"
+      "file m.exe \"m \" sig:Vt.Gui.Variant\n"
+      "file d.exe \"d \" sig:Vt.Gui.Dialer\n"
+      "file j.exe \"j \" sig:Vt.Gui.Prank\n"
+      "file r.exe \"r \" sig:Vt.Gui.Remote\n"
+      "file h.exe \"h \" sig:Vt.Gui.Sniffer\n"
+      "file a.exe \"a \" sig:Vt.Gui.Banner\n");
+  std::string out;
+  ScanTree(&out);
+  EXPECT_EQ(out, tree_ / "a.exe  : contains an advertising software Vt.Gui.Banner\n" +
+                     tree_ / "d.exe  : contains a dialer program Vt.Gui.Dialer\n" +
+                     tree_ / "h.exe  : contains an intrusion tool Vt.Gui.Sniffer\n" +
+                     tree_ / "j.exe  : contains a joke (hoax) program Vt.Gui.Prank\n" +
+                     tree_ / "m.exe  : infected with modification of Vt.Gui.Variant\n" +
+                     tree_ / "p.exe  : probably infected with Vt.Gui.Heur\n" +
+                     tree_ / "r.exe  : contains a potentially dangerous software Vt.Gui.Remote\n");
+  // Only adware and suspicious objects get rows.
+  EXPECT_EQ(Outline(ResultRows()),
+            tree_ / "a.exe|contains an advertising software Vt.Gui.Banner\n" +
+                tree_ / "p.exe|probably infected with Vt.Gui.Heur\n");
+  // Outcomes change the rows' statuses; a packer's name adds nothing.
+  Replay(tree_ / "p.exe - read error!\n" + tree_ / "a.exe - ignored!\n" +
+         tree_ / "k.exe packed by UPX\n");
+  ScanTree();
+  EXPECT_EQ(Outline(ResultRows()), tree_ / "a.exe|ignored!\n" + tree_ / "p.exe|read error!\n");
 }
 
 TEST_F(ReportReplayTest, ArchiveLinesOfACureRunMarkTheArchiveIncurable) {
-  Feed(tree_ / "a.zip - archive ZIP\n>x.exe infected with V\n");
-  Cureing = true;
-  Feed(tree_ / "a.zip - archive ZIP\n>y.exe infected with W\n");
-  Cureing = false;
+  Tree(
+      "file @x \"x \" sig:Vt.Gui.Plain\nfile @y \"y \" sig:Vt.Gui.Other\n"
+      "archive zip a.zip @x=x.exe\n");
+  ScanTree();
+  ToggleRow(0);
+  // A member that the cure run reports for the first time gets no row.
+  Tree(
+      "file @x \"x \" sig:Vt.Gui.Plain\nfile @y \"y \" sig:Vt.Gui.Other\n"
+      "archive zip a.zip @x=x.exe @y=y.exe\n");
+  gtk_button_clicked(GTK_BUTTON(CureButton));
+  ASSERT_TRUE(WaitForReset());
+  EXPECT_EQ(LastRun().argv.at(1), "-cu");
   EXPECT_EQ(Outline(ResultRows()),
-            tree_ / "a.zip|archive ZIP : incurable\n  x.exe|infected with V\n");
+            tree_ / "a.zip|archive ZIP : incurable\n  x.exe|infected with Vt.Gui.Plain\n");
 }
 
 TEST_F(ReportReplayTest, ClearWhileAContainerIsOpenGivesItANewRow) {
-  Feed(tree_ / "a.zip - archive ZIP\n>x.exe infected with V\n");
+  Tree(
+      "file @x \"x \" sig:Vt.Gui.Plain\nfile @y \"y \" sig:Vt.Gui.Other\n"
+      "archive zip a.zip @x=x.exe @y=y.exe\n");
+  // Time between the members' lines to press Clear.
+  ScannerDelay(800);
+  SetTargets({tree_.path()});
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
+  ASSERT_TRUE(guitest::WaitFor([] { return !ResultRows().empty(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(Outline(ResultRows()),
+            tree_ / "a.zip|archive ZIP\n  x.exe|infected with Vt.Gui.Plain\n");
   gtk_button_clicked(GTK_BUTTON(ClearListButton));
-  Feed(">y.exe infected with W\n");
-  EXPECT_EQ(Outline(ResultRows()), tree_ / "a.zip|archive ZIP\n  y.exe|infected with W\n");
+  EXPECT_TRUE(ResultRows().empty());
+  ASSERT_TRUE(WaitForReset());
+  EXPECT_EQ(Outline(ResultRows()),
+            tree_ / "a.zip|archive ZIP\n  y.exe|infected with Vt.Gui.Other\n");
 }
 
 TEST_F(ReportReplayTest, TopLevelObjectsAreAccountedOncePerRunOfLines) {
-  WriteFile(tree_ / "a", std::string(10, 'a'));
-  WriteFile(tree_ / "b", std::string(100, 'b'));
-  unsigned long long total = 0, before = 0, after = 0;
-  GetT(total, before);
-  Feed(tree_ / "a - Ok\n" + tree_ / "a - Ok\n" + tree_ / "b - Ok\n" + tree_ / "a - Ok\n" +
-       tree_ / "missing - Ok\n" + "b - Ok\n");  // relative to the working directory: absent
-  GetT(total, after);
-  EXPECT_EQ(after - before, 120u);
+  Tree("file a zeros:10\nfile b zeros:100\nfile c zeros:1000\n");
+  // The walker counts the whole tree; the report names a, b and a again,
+  // a file that is not there, and one relative to the working directory
+  // "/win/" that is not there either. The last line only shows the bar.
+  Replay(tree_ / "a - Ok\n" + tree_ / "a - Ok\n" + tree_ / "b - Ok\n" + tree_ / "a - Ok\n" +
+         tree_ / "missing - Ok\n" + "b - Ok\n" + "Objects scanned: 6\n");
+  ScanTree();
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(ProgressBar)), 120.0 / 1110.0);
 }
 
 TEST_F(ReportReplayTest, TheStatusBarShowsTheObjectWithoutTheWorkingDirectory) {
@@ -117,25 +150,47 @@ TEST_F(ReportReplayTest, TheStatusBarShowsTheObjectWithoutTheWorkingDirectory) {
        "\t" + work.substr(0, work.size() - 1) + "x/a "},
       {">" + tree_ / "m.exe infected with V", "\t" + tree_ / "m.exe "},
   };
+  // A pause before each line, so that each is shown on its own.
+  std::string report;
+  std::vector<std::string> shown;
   for (const auto& c : cases) {
-    Feed(c.line + "\n");
-    ReportStatusFlush();
-    EXPECT_EQ(StatusBarText(), c.shown) << c.line;
+    report += c.line + "\n";
+    shown.push_back(c.shown);
   }
-  for (int i = 0; i < 2000; ++i) Feed(tree_ / ("f" + std::to_string(i) + " - Ok\n"));
-  ReportStatusFlush();
-  EXPECT_EQ(StatusBarText(), "\t" + tree_ / "f1999 ");
+  shown.push_back("");  // the reset
+  ScannerDelay(150);
+  Replay(report);
+  ScanTree();
+  EXPECT_EQ(StatusTexts(), shown);
+
+  // A long report: the bar shows the last object, and keeps one message.
+  ScannerDelay(0);
+  report.clear();
+  for (int i = 0; i < 2000; ++i) report += tree_ / ("f" + std::to_string(i) + " - Ok\n");
+  Replay(report);
+  ScanTree();
+  const auto& texts = StatusTexts();
+  ASSERT_GE(texts.size(), shown.size() + 2);
+  EXPECT_EQ(texts[texts.size() - 2], "\t" + tree_ / "f1999 ");
+  EXPECT_EQ(texts.back(), "");
+  EXPECT_EQ(MostStatusMessages(), 1u);
   EXPECT_EQ(g_slist_length(GTK_STATUSBAR(sb_label)->messages), 1u);
 }
 
 TEST_F(ReportReplayTest, InformationLinesSetTheScannerSettings) {
-  Feed("Total virus records: 98765\nEngine version: 7.1 (x)\nShell version: 2.5\n");
+  Replay("Total virus records: 98765\nEngine version: 7.1 (x)\nShell version: 2.5\n");
+  std::string out;
+  ScanTree(&out);
   EXPECT_EQ(getMainConf().GetValueI("TotalVirusRecord"), 98765);
   EXPECT_EQ(getMainConf().GetValueS("EngineVersion"), "7.1 (x)");
   EXPECT_EQ(getMainConf().GetValueS("ShellVersion"), "2.5");
-  Feed("Total virus records:\n");
+  EXPECT_EQ(out, "");
+  Replay("Total virus records:\n");
+  ScanTree();
   EXPECT_EQ(getMainConf().GetValueI("TotalVirusRecord"), 0);
   EXPECT_TRUE(ResultRows().empty());
+  // Information shows nothing: the bar only had the resets' empty texts.
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>({"", ""}));
 }
 
 }  // namespace

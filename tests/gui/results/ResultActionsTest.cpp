@@ -1,4 +1,4 @@
-// Ticking, Select all, Delete and Clear on the results tree, and what
+// Ticking, Select all, Delete and Clear on the rows of real scans, and what
 // AddItem and ChangeResult do on their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "report/ReportParser.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -19,14 +18,28 @@ namespace {
 
 class ResultActionsTest : public ScanWindowTest {
  protected:
-  void Feed(const std::string& text) { ParserWrite(text.data(), static_cast<int>(text.size())); }
+  void Scan(const std::vector<std::string>& targets) {
+    SetTargets(targets);
+    CaptureFd quiet(1);
+    ASSERT_TRUE(ScanToEnd());
+  }
 
   // Three top-level rows, the last an archive with nested rows.
   void ThreeRows() {
-    Feed(tree_ / "a.com infected with A\n" + tree_ / "b.com infected with B\n" +
-         tree_ / "c.zip - archive ZIP\n>inner.zip - archive ZIP\n>>m.exe infected with M\n" +
-         tree_ / "z - Ok\n");
-    ASSERT_EQ(ResultRows().size(), 3u);
+    Tree(
+        "file a.com \"a \" sig:Vt.Gui.Plain\n"
+        "file b.com \"b \" sig:Vt.Gui.Other\n"
+        "file @m \"m \" sig:Vt.Gui.Plain\n"
+        "archive zip @inner.zip @m=m.exe\n"
+        "archive zip c.zip @inner.zip=inner.zip\n"
+        "file z \"z\"\n");
+    Scan({tree_.path()});
+    ASSERT_EQ(Outline(ResultRows()), tree_ / "a.com|infected with Vt.Gui.Plain\n" +
+                                         tree_ / "b.com|infected with Vt.Gui.Other\n" +
+                                         tree_ /
+                                             "c.zip|archive ZIP\n"
+                                             "  inner.zip|archive ZIP\n"
+                                             "    m.exe|infected with Vt.Gui.Plain\n");
   }
 
   std::string SelectAllLabel() { return gtk_label_get_text(GTK_LABEL(SelectAllButtonLabel)); }
@@ -80,36 +93,49 @@ TEST_F(ResultActionsTest, TickingByHandFollowsTheCounts) {
 }
 
 TEST_F(ResultActionsTest, DeleteRemovesFilesAndShowsWhyOthersStay) {
-  WriteFile(tree_ / "gone.com", "g");
-  WriteFile(tree_ / "del.com", "d");
-  mkdir((tree_ / "dir.com").c_str(), 0755);
-  // A file that cannot be removed: a read-only folder, or for root a file
-  // of the kernel's.
-  std::string protectedFile = "/proc/version";
+  Tree(
+      "file gone.com \"g \" sig:Vt.Gui.Plain\nfile del.com \"d \" sig:Vt.Gui.Plain\n"
+      "file dir.com \"r \" sig:Vt.Gui.Plain\nfile keep.com \"k \" sig:Vt.Gui.Plain\n"
+      "file ro/p.com \"p \" sig:Vt.Gui.Plain\n");
+  // A file that cannot be removed: in a read-only folder, or for root an
+  // immutable one; where neither works, a file of the kernel's, which the
+  // scanner is made to report.
+  std::string protectedFile = tree_ / "ro/p.com";
+  bool scanned = true;
   if (geteuid() != 0) {
-    mkdir((tree_ / "ro").c_str(), 0755);
-    protectedFile = tree_ / "ro/p.com";
-    WriteFile(protectedFile, "p");
     chmod((tree_ / "ro").c_str(), 0555);
+  } else if (!MakeImmutable(protectedFile)) {
+    protectedFile = "/proc/version";
+    scanned = false;
   }
-  unlink((tree_ / "gone.com").c_str());  // reported, then removed by someone else
-  Feed(tree_ / "gone.com infected with A\n" + tree_ / "del.com infected with B\n" +
-       tree_ / "dir.com infected with C\n" + protectedFile + " infected with D\n" +
-       tree_ / "keep.com infected with E\n");
-  WriteFile(tree_ / "keep.com", "k");
+  if (scanned) {
+    Scan({tree_ / "gone.com", tree_ / "del.com", tree_ / "dir.com", protectedFile,
+          tree_ / "keep.com"});
+  } else {
+    Scan({tree_ / "gone.com", tree_ / "del.com", tree_ / "dir.com"});
+    Replay(protectedFile + " infected with Vt.Gui.Plain\n");
+    Scan({tree_.path()});
+    ScanForReal();
+    Scan({tree_ / "keep.com"});
+  }
   ASSERT_EQ(SelectionNumber, 5u);
+  // Meanwhile one file went away, and another became a folder.
+  unlink((tree_ / "gone.com").c_str());
+  unlink((tree_ / "dir.com").c_str());
+  mkdir((tree_ / "dir.com").c_str(), 0755);
   for (int i = 0; i < 4; ++i) ToggleRow(i);
   errno = 0;
-  unlink(protectedFile.c_str());
+  ASSERT_NE(unlink(protectedFile.c_str()), 0);
   const std::string protectedError = std::strerror(errno);
 
   gtk_button_clicked(GTK_BUTTON(Widget("ResultViewDeleteButton")));
   EXPECT_FALSE(Exists(tree_ / "del.com"));
   EXPECT_TRUE(Exists(tree_ / "dir.com"));
   EXPECT_TRUE(Exists(tree_ / "keep.com"));
+  EXPECT_TRUE(Exists(protectedFile));
   EXPECT_EQ(Outline(ResultRows()), tree_ / "dir.com|" + std::strerror(EISDIR) + "\n" +
                                        protectedFile + "|" + protectedError + "\n" +
-                                       tree_ / "keep.com|infected with E\n");
+                                       tree_ / "keep.com|infected with Vt.Gui.Plain\n");
   const auto rows = ResultRows();
   EXPECT_TRUE(rows[0].ticked);
   EXPECT_TRUE(rows[1].ticked);
@@ -120,13 +146,13 @@ TEST_F(ResultActionsTest, DeleteRemovesFilesAndShowsWhyOthersStay) {
   EXPECT_EQ(SelectAllLabel(), "Select all");
   EXPECT_FALSE(FindResult(tree_ / "del.com"));
   EXPECT_TRUE(FindResult(tree_ / "dir.com"));
-  // A removed file's object gets a new row when reported again.
-  Feed(tree_ / "del.com infected with B\n");
+  // A removed file's object gets a new row when it is found again.
+  Tree("file del.com \"d \" sig:Vt.Gui.Plain\n");
+  Scan({tree_ / "del.com"});
   EXPECT_EQ(ResultRows().size(), 4u);
 }
 
 TEST_F(ResultActionsTest, ClearEmptiesTheTreeAndTouchesNoFile) {
-  WriteFile(tree_ / "a.com", "a");
   ThreeRows();
   ToggleRow(0);
   gtk_button_clicked(GTK_BUTTON(ClearListButton));
@@ -138,8 +164,9 @@ TEST_F(ResultActionsTest, ClearEmptiesTheTreeAndTouchesNoFile) {
   EXPECT_FALSE(gtk_widget_get_sensitive(ClearListButton));
   EXPECT_FALSE(ActionsSensitive());
   EXPECT_EQ(SelectAllLabel(), "Select all");
-  EXPECT_TRUE(Exists(tree_ / "a.com"));
-  Feed(tree_ / "a.com infected with A\n");
+  for (const char* name : {"a.com", "b.com", "c.zip", "z"}) EXPECT_TRUE(Exists(tree_ / name));
+  // The next scan's first row counts from 0 again.
+  Scan({tree_ / "a.com"});
   EXPECT_EQ(SelectionNumber, 1u);
   EXPECT_TRUE(gtk_widget_get_sensitive(SelectAllButton));
   EXPECT_TRUE(gtk_widget_get_sensitive(ClearListButton));
@@ -159,30 +186,53 @@ TEST_F(ResultActionsTest, AddItemDoesNothingDuringACureRun) {
 }
 
 TEST_F(ResultActionsTest, ChangeResultTouchesTopLevelRowsOnly) {
-  Feed(tree_ / "c.zip - archive ZIP\n>" + tree_ / "c.zip infected with Inner\n");
+  // An archive with a member of its own name.
+  Tree("file @c \"c \" sig:Vt.Gui.Plain\narchive zip c.zip @c=c.zip\n");
+  Scan({tree_ / "c.zip"});
+  ASSERT_EQ(Outline(ResultRows()),
+            tree_ / "c.zip|archive ZIP\n  c.zip|infected with Vt.Gui.Plain\n");
   ChangeResult(tree_ / "c.zip", "cured!");
   ChangeResult(tree_ / "nothing", "cured!");
-  EXPECT_EQ(Outline(ResultRows()), tree_ / "c.zip|cured!\n  c.zip|infected with Inner\n");
+  EXPECT_EQ(Outline(ResultRows()), tree_ / "c.zip|cured!\n  c.zip|infected with Vt.Gui.Plain\n");
 }
 
 TEST_F(ResultActionsTest, StatusChangesStayLinearInTheNumberOfRows) {
   const int n = 10000;
-  std::string found, cured;
-  for (int i = 0; i < n; ++i) {
-    found += tree_ / ("f" + std::to_string(i) + ".com infected with V\n");
-    cured += tree_ / ("f" + std::to_string(i) + ".com - cured!\n");
-  }
-  Feed(found);
+  // Names that sort as they count, so the rows come in the order made.
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%05d.com", i);
+    return std::string(text);
+  };
+  std::string description;
+  for (int i = 0; i < n; ++i) description += "file " + name(i) + " \"v \" sig:Vt.Gui.Plain\n";
+  Tree(description);
+  Scan({tree_.path()});
   ASSERT_EQ(SelectionNumber, static_cast<unsigned>(n));
+  // A cure run's report that changes every row's status. (The stand-in
+  // really curing ten thousand files would spend its time on the disk.)
+  std::string cured, list;
+  for (int i = 0; i < n; ++i) {
+    const std::string file = tree_ / name(i);
+    cured += file + " - cured!\n";
+    list += file + "\n";
+  }
+  Replay(cured);
+  gtk_button_clicked(GTK_BUTTON(SelectAllButton));
   const auto begin = std::chrono::steady_clock::now();
-  Feed(cured);
+  {
+    CaptureFd quiet(1);
+    gtk_button_clicked(GTK_BUTTON(CureButton));
+    ASSERT_TRUE(WaitForReset(60));
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  std::printf("%d status changes over %d rows: %.3f s\n", n, n, seconds);
+  std::printf("a cure run of %d status changes over %d rows: %.3f s\n", n, n, seconds);
+  EXPECT_EQ(LastRun().list, list);
   const auto rows = ResultRows();
-  EXPECT_EQ(rows.front().status, "cured!");
-  EXPECT_EQ(rows.back().status, "cured!");
-  EXPECT_LT(seconds, 10.0);  // one resolution per row per change would take hours
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
+  for (const Row& row : rows) ASSERT_EQ(row.status, "cured!") << row.name;
+  EXPECT_LT(seconds, 11.0);  // one resolution per row per change would take hours
 }
 
 }  // namespace

@@ -20,27 +20,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ScanStopTest : public ScanWindowTest {};
+class ScanStopTest : public ScanWindowTest {
+ protected:
+  // A scan that stays on its first object for a minute unless stopped.
+  void LongScan() {
+    Tree("file a.txt \"a\"\nfile b.txt \"b\"\n");
+    ScannerDelay(60000);
+    SetTargets({tree_.path()});
+  }
+};
 
 TEST_F(ScanStopTest, StopEndsAScannerThatHonoursTheRequestAtOnce) {
-  UseReport(tree_ / "a - Ok\n", /*hold=*/true);
-  SetTargets({tree_.path()});
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
-  ASSERT_TRUE(WaitForHolding());
+  LongScan();
+  ASSERT_TRUE(StartAndWaitUntilScanning());
   const auto begin = Clock::now();
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
   EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
   ASSERT_TRUE(WaitForReset());
+  EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
   EXPECT_FALSE(StartActive());
   EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
   EXPECT_TRUE(ScanListFile.empty());
 }
 
 TEST_F(ScanStopTest, AScannerThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
-  UseReport(tree_ / "a - Ok\n", /*hold=*/true, /*ignoreUsr1=*/true);
-  SetTargets({tree_.path()});
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
-  ASSERT_TRUE(WaitForHolding());
+  LongScan();
+  ScannerIgnoresStop(true);
+  ASSERT_TRUE(StartAndWaitUntilScanning());
   const pid_t scanner = ScannerPid;
   const auto begin = Clock::now();
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
@@ -63,10 +69,8 @@ TEST_F(ScanStopTest, AScannerThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
 }
 
 TEST_F(ScanStopTest, OtherChildrenEndingDuringAScanAreLeftToTheirOwners) {
-  UseReport(tree_ / "a - Ok\n", /*hold=*/true);
-  SetTargets({tree_.path()});
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
-  ASSERT_TRUE(WaitForHolding());
+  LongScan();
+  ASSERT_TRUE(StartAndWaitUntilScanning());
 
   // The updater and the browser run through system(), which must get its
   // own child's status.
@@ -92,16 +96,22 @@ TEST_F(ScanStopTest, OtherChildrenEndingDuringAScanAreLeftToTheirOwners) {
   ASSERT_TRUE(WaitForReset());
 }
 
+// The number of the flood line that the status bar shows; -1 for none.
+long FloodLineShown(const std::string& text) {
+  const std::string mark = "/standin-flood-";
+  const std::size_t at = text.rfind(mark);
+  if (at == std::string::npos) return -1;
+  return std::atol(text.c_str() + at + mark.size());
+}
+
 // The scanner floods the pipe; the window keeps repainting, timers keep
-// running and Stop is taken within 200 ms.
+// running, Stop is taken within 200 ms, and the scanner, which honours
+// it, ends without being killed.
 TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
-  for (int i = 0; i < 1000; ++i) WriteFile(tree_ / ("f" + std::to_string(i)), "x");
   // VT_SCAN_FLOOD_LINES makes it a measurement of a longer report.
   const char* wanted = getenv("VT_SCAN_FLOOD_LINES");
   const long lines = wanted && *wanted ? atol(wanted) : 300000;
-  UseReport("", /*hold=*/true);
-  setenv("VT_REPLAY_FLOOD", std::to_string(lines).c_str(), 1);
-  setenv("VT_REPLAY_FLOOD_DIR", tree_.path().c_str(), 1);
+  ScannerFlood(lines);
   SetTargets({tree_.path()});
 
   // Timers run at the default priority, repaints at GDK_PRIORITY_REDRAW:
@@ -119,7 +129,8 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
 
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
   // Measured only once the scanner is under way.
-  ASSERT_TRUE(guitest::WaitFor([&] { return Exists(log_ / "args"); }));
+  const bool started =
+      guitest::WaitFor([&] { return Exists(log_ / "scanner.log"); }, std::chrono::seconds(20));
   const auto floodStart = Clock::now();
   probe.due = g_get_monotonic_time() + 20000;
   const guint tick = g_timeout_add(
@@ -146,13 +157,17 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
         return TRUE;
       },
       &probe);
-  // Stop once the report is well under way, from the main loop as a click would.
+  // Stop once half the report has been read, from the main loop as a
+  // click would.
   struct StopAt {
     gint64 requested = 0;
     gint64 taken = 0;
+    gint64 returned = 0;
   } stop;
-  const bool holding = WaitForHolding(60);
+  const bool underway = guitest::WaitFor(
+      [&] { return FloodLineShown(StatusBarText()) >= lines / 2; }, std::chrono::seconds(60));
   const double seconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+  const long read = FloodLineShown(StatusBarText());
   stop.requested = g_get_monotonic_time();
   g_timeout_add(
       0,
@@ -160,6 +175,7 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
         auto* s = static_cast<StopAt*>(data);
         s->taken = g_get_monotonic_time();
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
+        s->returned = g_get_monotonic_time();
         return FALSE;
       },
       &stop);
@@ -170,14 +186,25 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   close(savedOut);
   close(nullFd);
 
-  ASSERT_TRUE(holding);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(underway);
   ASSERT_TRUE(reset);
-  std::printf("flood: %ld lines in %.2f s through the window (%.0f lines/s)\n", lines, seconds,
-              lines / seconds);
+  std::printf("flood: %ld lines in %.2f s through the window (%.0f lines/s)\n", read, seconds,
+              read / seconds);
   EXPECT_GT(probe.repaints, 10);
   EXPECT_LT(probe.worstTimer, 200 * 1000) << "timers waited " << probe.worstTimer << " us";
   EXPECT_LT(probe.worstRepaint, 200 * 1000) << "repaints waited " << probe.worstRepaint << " us";
   EXPECT_LT(stop.taken - stop.requested, 200 * 1000);
+  // The scanner ended on the request, not by the kill two seconds later.
+  EXPECT_LT(stop.returned - stop.taken, 1000 * 1000);
+  // The run ended mid-flood: the last object shown before the reset's
+  // empty text is not the flood's last line.
+  const auto& texts = StatusTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.back(), "");
+  const long last = FloodLineShown(texts[texts.size() - 2]);
+  EXPECT_GE(last, read);
+  EXPECT_LT(last, lines);
 }
 
 }  // namespace

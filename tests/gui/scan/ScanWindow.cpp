@@ -4,23 +4,29 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <glade/glade.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/MainWindow.h"
 #include "app/Shell.h"
 #include "app/StartControls.h"
+#include "common/Record.h"
 #include "config/ConfHolder.h"
+#include "engine/Signatures.h"
 #include "filetypes/DataDir.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "mktree/TreeBuilder.h"
 #include "results/ResultTree.h"
 #include "scan/ReportChannel.h"
 #include "targets/FileList.h"
@@ -30,7 +36,52 @@ namespace scantest {
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+// The test base. The patterns are kept in hex only, so that no file of the
+// sources carries them as they are.
+struct TestSignature {
+  const char* name;
+  const char* category;
+  const char* hex;
+  bool curable;
+};
+const TestSignature kSignatures[] = {
+    {"Vt.Gui.Plain", "infected", "56542d4755492d57494e444f572d544553543a504c41494e3a356531", true},
+    {"Vt.Gui.Other", "infected", "56542d4755492d57494e444f572d544553543a4f544845523a356531", true},
+    {"Vt.Gui.Stubborn", "infected",
+     "56542d4755492d57494e444f572d544553543a53545542424f524e3a356531", false},
+    {"Vt.Gui.Heur", "suspicious", "56542d4755492d57494e444f572d544553543a484555523a356531", true},
+    {"Vt.Gui.Variant", "modification",
+     "56542d4755492d57494e444f572d544553543a56415249414e543a356531", true},
+    {"Vt.Gui.Banner", "adware", "56542d4755492d57494e444f572d544553543a42414e4e45523a356531", true},
+    {"Vt.Gui.Dialer", "dialer", "56542d4755492d57494e444f572d544553543a4449414c45523a356531",
+     false},
+    {"Vt.Gui.Prank", "joke", "56542d4755492d57494e444f572d544553543a5052414e4b3a356531", true},
+    {"Vt.Gui.Remote", "riskware", "56542d4755492d57494e444f572d544553543a52454d4f54453a356531",
+     false},
+    {"Vt.Gui.Sniffer", "hacktool", "56542d4755492d57494e444f572d544553543a534e49464645523a356531",
+     false},
+};
+
+const char* const kScannerVariables[] = {
+    "VT_SCANNER_REPLAY",
+    "VT_SCANNER_DELAY_MS",
+    "VT_SCANNER_IGNORE_USR1",
+    "VT_SCANNER_FLOOD",
+};
+
+void SetImmutable(const std::string& name, bool on) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
+}
+
+int RemoveEntry(const char* path, const struct stat* st, int, struct FTW*) {
+  if (S_ISREG(st->st_mode)) SetImmutable(path, false);
   chmod(path, 0700);  // tests make folders read-only; let them go again
   return remove(path);
 }
@@ -63,6 +114,35 @@ void EnsureFileTypes() {
   file_type = types.get();
 }
 
+std::vector<standin::Signature> TestSignatures() {
+  std::vector<standin::Signature> out;
+  for (const TestSignature& s : kSignatures) {
+    standin::Signature sig;
+    sig.name = s.name;
+    std::size_t category = 0;
+    while (std::string(standin::kCategoryWords[category]) != s.category) ++category;
+    sig.category = static_cast<standin::Category>(category);
+    standin::ParseHex(s.hex, &sig.pattern);
+    sig.curable = s.curable;
+    out.push_back(std::move(sig));
+  }
+  return out;
+}
+
+// Where the status bar's pushes are noted: the texts, and the most
+// messages its stack held.
+struct StatusLog {
+  std::vector<std::string>* texts = nullptr;
+  unsigned* most = nullptr;
+} Pushes;
+
+void OnStatusPushed(GtkStatusbar* bar, guint, gchar* text, gpointer) {
+  if (!Pushes.texts) return;
+  Pushes.texts->push_back(text ? text : "");
+  const unsigned held = g_slist_length(bar->messages);
+  if (held > *Pushes.most) *Pushes.most = held;
+}
+
 GladeXML* CurrentXml = nullptr;
 
 }  // namespace
@@ -92,6 +172,16 @@ std::string ReadFile(const std::string& name) {
 bool Exists(const std::string& name) {
   struct stat st;
   return lstat(name.c_str(), &st) == 0;
+}
+
+bool MakeImmutable(const std::string& name) {
+  SetImmutable(name, true);
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool on = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0;
+  close(fd);
+  return on;
 }
 
 CaptureFd::CaptureFd(int fd) : fd_(fd) {
@@ -144,15 +234,40 @@ std::string Outline(const std::vector<Row>& rows, int indent) {
   return text;
 }
 
+std::string Pattern(const std::string& signature) {
+  for (const TestSignature& s : kSignatures) {
+    std::string bytes;
+    if (signature == s.name && standin::ParseHex(s.hex, &bytes)) return bytes;
+  }
+  ADD_FAILURE() << "no test signature " << signature;
+  return std::string();
+}
+
 void ScanWindowTest::SetUp() {
   ASSERT_FALSE(home_.path().empty());
   ASSERT_FALSE(tree_.path().empty());
+  ASSERT_FALSE(log_.path().empty());
+  ASSERT_FALSE(bases_.path().empty());
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   oldCwd_ = cwd;
   setenv("HOME", home_.path().c_str(), 1);
   getMainConf() = ConfHolder();
   mkdir((home_ / ".vantor").c_str(), 0700);
+
+  // The scanner reads the configuration that the program writes for the
+  // run: it finds the test base through VirusBase and its engine version
+  // through EnginePath.
+  std::string base = "# The window tests' signatures\n";
+  for (const TestSignature& s : kSignatures) {
+    base += std::string(s.name) + " " + s.category + " " + s.hex + " " +
+            (s.curable ? "curable" : "incurable") + "\n";
+  }
+  ASSERT_TRUE(WriteFile(bases_ / "gui-test.vdb", base));
+  ASSERT_TRUE(WriteFile(bases_ / "vantor32.dll", "version=4.2 window test\n"));
+  getMainConf().GetValueV("VirusBase").assign({bases_ / "*.vdb"});
+  ASSERT_TRUE(getMainConf().SetValueS("EnginePath", bases_ / "vantor32.dll"));
+
   datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
   EnsureFileTypes();
 
@@ -164,14 +279,15 @@ void ScanWindowTest::SetUp() {
   initFileListTable(CurrentXml);
   window_ = glade_xml_get_widget(CurrentXml, "VantorScannerMainWindow");
   ASSERT_NE(window_, nullptr);
+  ASSERT_NE(sb_label, nullptr);
+  Pushes = {&statusTexts_, &mostStatusMessages_};
+  g_signal_connect(sb_label, "text-pushed", G_CALLBACK(OnStatusPushed), nullptr);
   gtk_widget_show(window_);
   guitest::Drain();
 
-  ScannerProgramPath = VT_REPLAY_SCANNER;
-  setenv("VT_REPLAY_LOG", log_.path().c_str(), 1);
-  unsetenv("VT_REPLAY_REPORT");
-  unsetenv("VT_REPLAY_HOLD");
-  unsetenv("VT_REPLAY_IGNORE_USR1");
+  ScannerProgramPath = VT_STANDIN_SCANNER;
+  setenv("VT_STANDIN_LOG_DIR", log_.path().c_str(), 1);
+  for (const char* name : kScannerVariables) unsetenv(name);
   // Relative report names are taken against the working directory.
   ASSERT_EQ(chdir(tree_.path().c_str()), 0);
 }
@@ -190,6 +306,9 @@ void ScanWindowTest::TearDown() {
   if (CurrentXml) g_object_unref(CurrentXml);
   CurrentXml = nullptr;
   ResultStore = nullptr;
+  Pushes = StatusLog();
+  for (const char* name : kScannerVariables) unsetenv(name);
+  unsetenv("VT_STANDIN_LOG_DIR");
   if (chdir(oldCwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
 }
 
@@ -205,19 +324,40 @@ void ScanWindowTest::SetTargets(const std::vector<std::string>& paths,
   }
 }
 
-void ScanWindowTest::UseReport(const std::string& report, bool hold, bool ignoreUsr1) {
-  const std::string file = log_ / "report.txt";
+void ScanWindowTest::Tree(const std::string& description) {
+  std::string error;
+  ASSERT_TRUE(standin::BuildTree(description, tree_.path(), TestSignatures(), &error)) << error;
+}
+
+void ScanWindowTest::Replay(const std::string& report) {
+  const std::string file = log_ / "replay.txt";
   ASSERT_TRUE(WriteFile(file, report));
-  setenv("VT_REPLAY_REPORT", file.c_str(), 1);
-  if (hold)
-    setenv("VT_REPLAY_HOLD", "1", 1);
+  setenv("VT_SCANNER_REPLAY", file.c_str(), 1);
+}
+
+void ScanWindowTest::ScanForReal() {
+  unsetenv("VT_SCANNER_REPLAY");
+}
+
+void ScanWindowTest::ScannerDelay(long ms) {
+  if (ms > 0)
+    setenv("VT_SCANNER_DELAY_MS", std::to_string(ms).c_str(), 1);
   else
-    unsetenv("VT_REPLAY_HOLD");
-  if (ignoreUsr1)
-    setenv("VT_REPLAY_IGNORE_USR1", "1", 1);
+    unsetenv("VT_SCANNER_DELAY_MS");
+}
+
+void ScanWindowTest::ScannerIgnoresStop(bool ignore) {
+  if (ignore)
+    setenv("VT_SCANNER_IGNORE_USR1", "1", 1);
   else
-    unsetenv("VT_REPLAY_IGNORE_USR1");
-  unlink((log_ / "holding").c_str());
+    unsetenv("VT_SCANNER_IGNORE_USR1");
+}
+
+void ScanWindowTest::ScannerFlood(long lines) {
+  if (lines > 0)
+    setenv("VT_SCANNER_FLOOD", std::to_string(lines).c_str(), 1);
+  else
+    unsetenv("VT_SCANNER_FLOOD");
 }
 
 bool ScanWindowTest::WaitForReset(int seconds) {
@@ -231,20 +371,37 @@ bool ScanWindowTest::ScanToEnd(int seconds) {
          guitest::WaitFor([this] { return !StartActive(); }, std::chrono::seconds(seconds));
 }
 
-bool ScanWindowTest::WaitForHolding(int seconds) {
-  const std::string flag = log_ / "holding";
-  return guitest::WaitFor([&] { return Exists(flag); }, std::chrono::seconds(seconds));
+bool ScanWindowTest::StartAndWaitUntilScanning(int seconds) {
+  getMainConf().SetValueS("ShellVersion", "");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
+  return guitest::WaitFor(
+      [] { return getMainConf().GetValueS("ShellVersion").find("stand-in") != std::string::npos; },
+      std::chrono::seconds(seconds));
 }
 
-std::vector<std::string> ScanWindowTest::ScannerArgs() {
-  std::vector<std::string> args;
-  std::istringstream in(ReadFile(log_ / "args"));
-  for (std::string line; std::getline(in, line);) args.push_back(line);
-  return args;
+std::vector<ScannerRun> ScanWindowTest::ScannerRuns() {
+  std::vector<ScannerRun> runs;
+  std::istringstream in(ReadFile(log_ / "scanner.log"));
+  for (std::string line; std::getline(in, line);) {
+    std::map<std::string, std::string> fields;
+    for (const auto& [key, value] : standin::ParseRecord(line)) fields[key] = value;
+    ScannerRun run;
+    const int argc = std::atoi(fields["argc"].c_str());
+    for (int i = 0; i < argc; ++i) run.argv.push_back(fields["arg" + std::to_string(i)]);
+    if (fields.count("list_copy")) run.list = ReadFile(fields["list_copy"]);
+    if (fields.count("ini_copy")) run.ini = ReadFile(fields["ini_copy"]);
+    runs.push_back(std::move(run));
+  }
+  return runs;
 }
 
-std::string ScanWindowTest::ScannerList() {
-  return ReadFile(log_ / "list");
+ScannerRun ScanWindowTest::LastRun() {
+  std::vector<ScannerRun> runs = ScannerRuns();
+  if (runs.empty()) {
+    ADD_FAILURE() << "the scanner never started";
+    return ScannerRun();
+  }
+  return runs.back();
 }
 
 bool ScanWindowTest::StartActive() {
