@@ -1,0 +1,60 @@
+// What every fuzz target shares: a failed property prints what it saw and
+// aborts, so that libFuzzer keeps the input that broke it.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// Bytes as a readable C-like literal: control bytes, quotes and
+// backslashes escaped.
+inline std::string Show(std::string_view s) {
+  std::string text = "\"";
+  for (unsigned char c : s) {
+    if (c == '\\' || c == '"') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    }
+  }
+  return text + "\"";
+}
+
+[[noreturn]] inline void Fail(const std::string& what) {
+  std::fprintf(stderr, "property failed: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// `describe` is called only on failure, so passing checks cost nothing.
+template <class Describe>
+void Require(bool ok, Describe&& describe) {
+  if (!ok) Fail(describe());
+}
+
+// A stream buffer that takes everything and keeps nothing.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The parser's message for a value without its opening quote would flood
+// the fuzzer's log; libFuzzer and the sanitizers write to the file
+// descriptor, not through std::cerr.
+inline void SilenceStdErrStream() {
+  static NullBuffer none;
+  std::cerr.rdbuf(&none);
+}
+
+}  // namespace fuzz
