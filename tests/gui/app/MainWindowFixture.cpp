@@ -24,31 +24,9 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 ExpectLog* current_expectation = nullptr;
 
-std::set<std::string>& MissingSlot() {
-  static auto* missing = new std::set<std::string>;
-  return *missing;
-}
-
-// libglade's words for a handler it cannot find in the program.
-const std::regex kMissingHandler("could not find signal handler '([^']+)'\\.");
-
-// A handler of another owner that libglade could not bind.
-bool IsMissingOtherHandler(const gchar* domain, GLogLevelFlags level, const gchar* message) {
-  std::cmatch match;
-  return domain && std::string(domain) == "libglade" && (level & G_LOG_LEVEL_WARNING) &&
-         std::regex_match(message, match, kMissingHandler) &&
-         !ShellHandlers().count(match[1].str());
-}
-
-gboolean DecideFatal(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+gboolean DecideFatal(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
   for (ExpectLog* e = current_expectation; e; e = e->previous()) {
     if (e->Matches(message)) return FALSE;
-  }
-  if (IsMissingOtherHandler(domain, level, message)) {
-    std::cmatch match;
-    std::regex_match(message, match, kMissingHandler);
-    MissingSlot().insert(match[1].str());
-    return FALSE;
   }
   return TRUE;
 }
@@ -56,7 +34,6 @@ gboolean DecideFatal(const gchar* domain, GLogLevelFlags level, const gchar* mes
 // The tolerated messages are known and many; everything else is printed.
 void PrintUntolerated(const gchar* domain, GLogLevelFlags level, const gchar* message,
                       gpointer data) {
-  if (IsMissingOtherHandler(domain, level, message)) return;
   g_log_default_handler(domain, level, message, data);
 }
 
@@ -133,34 +110,6 @@ bool ExpectLog::Matches(const char* message) {
   if (!std::regex_search(message, pattern_)) return false;
   ++count_;
   return true;
-}
-
-const std::set<std::string>& ShellHandlers() {
-  static const std::set<std::string> handlers = {
-#ifdef VT_PROGRAM_BUILT
-      // The window's closing joins the build together with the start-up.
-      "on_VantorScannerMainWindow_toggled",
-      "on_VantorScannerMainWindow_destroy",
-      "on_QuitItem_activate",
-#endif
-      "on_StartItem_activate",
-      "on_StartButton1_toggled",
-      "on_ScanSubDirs_toggled",
-      "on_SettingsItem_activate",
-      "on_FastModeItem_activate",
-      "on_FullModeItem_activate",
-      "on_AdvancedModeItem_activate",
-      "on_ContentsItem_activate",
-#ifdef VT_TARGETS_BUILT
-      "on_AddButton_clicked",
-      "on_DeleteButton_clicked",
-#endif
-  };
-  return handlers;
-}
-
-const std::set<std::string>& MissingOtherHandlers() {
-  return MissingSlot();
 }
 
 void MainWindowTest::SetUp() {

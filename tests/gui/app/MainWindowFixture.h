@@ -59,13 +59,6 @@ class ExpectLog {
   ExpectLog* previous_;
 };
 
-// The main window's handlers implemented by the shell (app/ and targets/);
-// libglade must find every one of them.
-const std::set<std::string>& ShellHandlers();
-
-// Handlers of other owners that libglade could not bind, over the process.
-const std::set<std::string>& MissingOtherHandlers();
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
