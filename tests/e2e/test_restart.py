@@ -94,7 +94,8 @@ def body(s):
     fast = main.menu_item("Settings", "Fast check")
     wait.until(lambda: a11y.checked(fast), 5, "the menu to show Fast check")
     ws.shot("restarted-menu")
-    a11y.click(settings_menu)
+    a11y.press_key(a11y.ESCAPE)
+    wait.until(lambda: not a11y.showing(fast), 5, "the Settings menu to close")
 
 
 if __name__ == "__main__":

@@ -48,7 +48,7 @@ def body(s):
             assert not os.path.exists(name), f"{label}: {name} is left in /tmp"
         assert len(main.results()) < 30, f"{label}: the scan ran to its end"
         ws.shot(f"{label}-stopped")
-        program.stop()
+        assert program.close_window() == 0
 
 
 if __name__ == "__main__":

@@ -150,6 +150,15 @@ def set_text(node, value):
         raise AssertionError(f"{describe(node)} refused the text {value!r}")
 
 
+def press_key(keysym):
+    """Presses and releases a key (an X keysym, e.g. ESCAPE) on the
+    display, through the accessibility registry, as the keyboard would."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+ESCAPE = 0xFF1B
+
+
 def select_child(node, index):
     """Selects a child through the Selection interface: a combo box entry,
     a notebook page tab."""

@@ -90,8 +90,12 @@ def main(name, body):
     status = 0
     try:
         body(step)
+        # A user ends the program by closing its window: that path runs in
+        # every test, and must end the program cleanly.
         for program in step.programs:
-            program.stop()
+            if program.running():
+                ended = program.close_window()
+                assert ended == 0, f"the program ended with status {ended} when its window closed"
         complaints = step.toolkit_complaints()
         assert not complaints, "the program complained:\n" + "\n".join(complaints)
         step.log("passed")
