@@ -64,6 +64,27 @@ TEST_F(ReportReplayTest, FoldersNamedLikePhrasesDoNotHideDetections) {
   EXPECT_NE(out.find(tree_ / "Ok/clean.txt  : Ok\n"), std::string::npos) << out;
 }
 
+TEST_F(ReportReplayTest, FileNamesThatHoldAVerdictDoNotHideDetections) {
+  // Names in which the scanner's own separator and a phrase stand: only
+  // the line's real verdict counts.
+  Tree(
+      "file \"x - Ok.com\" \"x \" sig:Vt.Gui.Plain\n"
+      "file \"w - archive.com\" \"w \" sig:Vt.Gui.Plain\n"
+      "file \"d - Ok/v.com\" \"v \" sig:Vt.Gui.Other\n"
+      "file \"d - Ok/c.txt\" \"clean\"\n"
+      "file \"y - infected with z.txt\" \"clean\"\n");
+  std::string out;
+  ScanTree(&out);
+  EXPECT_EQ(Outline(ResultRows()), tree_ / "d - Ok/v.com|infected with Vt.Gui.Other\n" +
+                                       tree_ / "w - archive.com|infected with Vt.Gui.Plain\n" +
+                                       tree_ / "x - Ok.com|infected with Vt.Gui.Plain\n");
+  EXPECT_EQ(out, tree_ / "d - Ok/c.txt  : Ok\n" +
+                     tree_ / "d - Ok/v.com  : infected with Vt.Gui.Other\n" +
+                     tree_ / "w - archive.com  : infected with Vt.Gui.Plain\n" +
+                     tree_ / "x - Ok.com  : infected with Vt.Gui.Plain\n" +
+                     tree_ / "y - infected with z.txt  : Ok\n");
+}
+
 TEST_F(ReportReplayTest, PrecedenceDecidesWhatALineDoes) {
   // Every category of finding, as the scanner names them.
   Tree(

@@ -83,7 +83,7 @@ TEST(PhraseTable, EveryPhraseDecidesALineThatCarriesIt) {
     const RowCase& row = kRows[i];
     SCOPED_TRACE(row.phrase);
     std::string line = row.info  ? std::string(row.phrase) + " 42"
-                       : row.cut ? std::string("/data/f-1.bin - ") + row.phrase + "tail"
+                       : row.cut ? std::string("/data/f-1.bin - ") + row.phrase + " tail"
                                  : std::string("/data/f-1.bin ") + row.phrase + " tail";
     const PhraseMatch match = FindPhrase(line);
     ASSERT_NE(match.row, nullptr);
@@ -130,6 +130,13 @@ const PrecedenceCase kPrecedence[] = {
     {"/data/archive/clean.txt - Ok", "Ok", "/data/archive/clean.txt"},
     {"/data/infected with/eicar.com infected with Eicar", "infected with",
      "/data/infected with/eicar.com"},
+    // Names that hold the scanner's separator and a phrase.
+    {"/data/x - Ok.com infected with Eicar", "infected with", "/data/x - Ok.com"},
+    {"/data/d - Ok/v.com infected with Eicar", "infected with", "/data/d - Ok/v.com"},
+    {"/data/w - archive.com infected with Eicar", "infected with", "/data/w - archive.com"},
+    {"/data/v - cured!.exe infected with Eicar", "infected with", "/data/v - cured!.exe"},
+    {"/data/d - Ok/c.txt - Ok", "Ok", "/data/d - Ok/c.txt"},
+    {"/data/y - infected with z.txt - Ok", "Ok", "/data/y - infected with z.txt"},
     {"/data/Okay - nothing to see", nullptr, nullptr},
     {"/data/ok-Ok/x - skipped", "skipped", "/data/ok-Ok/x"},
 };
