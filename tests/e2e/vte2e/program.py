@@ -1,7 +1,6 @@
 """Starting and ending the installed program, as a user does: no argument,
 HOME of the test's own, the accessibility bridge loaded."""
 
-import os
 import signal
 import subprocess
 import time
