@@ -77,9 +77,6 @@ class Dialog:
     def table(self, name):
         return a11y.find(self._on_page(), "table", name)
 
-    def label(self, name):
-        return a11y.find(self._on_page(), "label", name)
-
     # --- acting -------------------------------------------------------------
     def set_check(self, name, value):
         box = self.check_box(name)

@@ -3,7 +3,6 @@ HOME of the test's own, the accessibility bridge loaded."""
 
 import signal
 import subprocess
-import time
 
 from . import a11y, wait, x11
 
@@ -94,7 +93,3 @@ def process_exists(pid):
 
 def wait_gone(pid, timeout, what):
     wait.until(lambda: not process_exists(pid), timeout, f"{what} (pid {pid}) to end")
-
-
-def elapsed(since):
-    return time.monotonic() - since
