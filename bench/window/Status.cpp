@@ -37,10 +37,16 @@ bool RunStatus(const Options& o, bench::Results& r) {
   std::vector<std::string> paths;
   for (int i = 0; i < o.rows; ++i)
     paths.push_back(tree.Path(static_cast<std::size_t>(i) * 7 % bench::TreeLayout::kFiles));
+  // Filling the tree is timed too: it is what a report with many findings
+  // costs the window before any status changes.
+  const double filling = bench::Now();
   for (const std::string& path : paths) {
     GtkTreeIter iter;
     AddItem(ResultStore, &iter, nullptr, path, "infected with Vt.Bench.Sample1", false);
   }
+  const double added = bench::Now();
+  Drain();
+  const double addedDrawn = bench::Now();
   Settle(0.3);
   if (TopLevelRows() != o.rows) {
     std::fprintf(stderr, "vt-bench-window: %d rows instead of %d\n", TopLevelRows(), o.rows);
@@ -63,6 +69,8 @@ bool RunStatus(const Options& o, bench::Results& r) {
       return false;
     }
   }
+  r.Set("add_s", added - filling);
+  r.Set("add_total_s", addedDrawn - filling);
   r.Set("calls_s", called - start);
   r.Set("total_s", drawn - start);
   return true;
