@@ -89,7 +89,7 @@ def body(s):
     given = Settings.read(run["ini_copy"])
     saved = Settings.read(os.path.join(ws.home, ".vantor", "vantor.ini"))
     assert sorted(given.sections) == ["GUI", "Scanner", "Updater", "Version"], sorted(given.sections)
-    for section in ("Scanner", "Updater", "Version"):
+    for section in ("Version", "GUI", "Scanner", "Updater"):
         assert given.sections[section] == saved.sections[section], \
             f"[{section}] given to the scanner differs from the user's settings"
     assert not process_exists(int(run["pid"])), "the scanner still runs after the scan"
