@@ -45,9 +45,9 @@ char* RunChooser(const char* file, const std::string& initial) {
   // own starting folder serves.
   if (!initial.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), initial.c_str());
   // A name kept by OK in this run only counts if OK also ended the run:
-  // closing the window after an OK that the chooser refused (a folder,
-  // for instance) is no choice.
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_DELETE_EVENT) chosen_file.reset();
+  // Cancel or closing the window after an OK that the chooser refused (a
+  // typed folder name, for instance) is no choice.
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) != GTK_RESPONSE_OK) chosen_file.reset();
   gtk_widget_destroy(dialog);
   return chosen_file.release();
 }

@@ -111,6 +111,18 @@ TEST_F(DialogsTest, OkOnAFolderOpensItAndAClosedWindowThenGivesNothing) {
   EXPECT_TRUE(pressed);
 }
 
+// The OK handler keeps a name whenever OK is pressed, also when the chooser
+// then refuses to end the run (a typed folder name, for instance). A run
+// that ends with Cancel after that is still no choice.
+TEST_F(DialogsTest, CancelAfterARefusedOkGivesNothing) {
+  WhenReady([&](GtkDialog* d) { return ChooserFile(d) == a_; },
+            [](GtkDialog* d) {
+              on_OKButton_clicked(GTK_FILE_CHOOSER(d));
+              ClickResponse(d, GTK_RESPONSE_CANCEL);
+            });
+  EXPECT_EQ(Text(Answer(OpenFile(a_))), "<null>");
+}
+
 TEST_F(DialogsTest, SaveFileReturnsTheTypedName) {
   const std::string wanted = dir_.path() + "/new.ini";
   WhenReady(
