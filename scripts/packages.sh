@@ -12,6 +12,7 @@ VT_PACKAGES=(
   python3 python3-dogtail python3-pyatspi gir1.2-atspi-2.0
   libxml2-utils zip unzip bzip2 xz-utils
   locales
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
 # Installs what is missing when we are root; otherwise prints the exact

@@ -1,0 +1,138 @@
+# Debian packages of the real installation: the program with its data and
+# catalogues, the shared library libtidewell and its development files.
+# `cpack -G DEB` in the build tree builds them. A private root is a test or
+# demo installation, never something to ship, so it gets no packages.
+if(NOT VT_ROOT_PREFIX STREQUAL "")
+  return()
+endif()
+
+# The real installation lives under /usr (the data and catalogues already
+# name /usr/share with absolute paths); /usr/local would split it in two.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX "/usr" CACHE PATH "Install path prefix" FORCE)
+endif()
+
+set(VT_PKG_PROGRAM vantorgui-unix)
+# A shared library's package is named after its soname.
+set(VT_PKG_LIB libtidewell)
+if(TARGET tidewell)
+  get_target_property(_vt_tw_soversion tidewell SOVERSION)
+  set(VT_PKG_LIB libtidewell${_vt_tw_soversion})
+endif()
+set(VT_PKG_LIBDEV libtidewell-dev)
+set(VT_PKG_MAINTAINER "Vantor maintainers <maintainers@users.noreply.example>")
+
+# The program's install rules name no component; CPack calls that one
+# "Unspecified" and it becomes the program's package.
+set(VT_PKG_COMPONENTS)
+if(TARGET VantorGUI_Unix)
+  list(APPEND VT_PKG_COMPONENTS Unspecified)
+endif()
+if(TARGET tidewell)
+  list(APPEND VT_PKG_COMPONENTS libtidewell libtidewell-dev)
+endif()
+
+# Every package carries its copyright file and a compressed changelog in
+# /usr/share/doc/<package>, as Debian policy asks.
+find_program(VT_GZIP gzip REQUIRED)
+string(TIMESTAMP _vt_pkg_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(_vt_doc_dir "${CMAKE_BINARY_DIR}/packaging")
+foreach(_comp IN LISTS VT_PKG_COMPONENTS)
+  if(_comp STREQUAL "Unspecified")
+    set(_pkg ${VT_PKG_PROGRAM})
+  elseif(_comp STREQUAL "libtidewell")
+    set(_pkg ${VT_PKG_LIB})
+  else()
+    set(_pkg ${VT_PKG_LIBDEV})
+  endif()
+  set(_dir "${_vt_doc_dir}/${_pkg}")
+  file(MAKE_DIRECTORY "${_dir}")
+  file(WRITE "${_dir}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: VantorGUI_Unix
+Upstream-Contact: ${VT_PKG_MAINTAINER}
+Source: ${VT_HOME_PAGE}
+
+Files: *
+Copyright: 2026 Vantor
+License: proprietary
+ All rights reserved. Redistribution and use are governed by the licence
+ agreement that comes with the Vantor anti-virus installation.
+")
+  file(WRITE "${_dir}/changelog"
+"${VT_PKG_PROGRAM} (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${VT_PKG_MAINTAINER}  ${_vt_pkg_date}
+")
+  # -n keeps the name and time stamp out of the archive, so the package
+  # builds the same twice.
+  execute_process(COMMAND ${VT_GZIP} -9nf "${_dir}/changelog" RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "gzip of ${_dir}/changelog failed")
+  endif()
+  install(FILES "${_dir}/copyright" "${_dir}/changelog.gz"
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${_pkg}
+          COMPONENT ${_comp})
+endforeach()
+
+set(CPACK_PACKAGE_NAME ${VT_PKG_PROGRAM})
+set(CPACK_PACKAGE_VENDOR "Vantor")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${VT_PKG_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL ${VT_PKG_COMPONENTS})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VT_PKG_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VT_HOME_PAGE}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Run-time dependencies come from the libraries the binaries really link
+# (libgtk2.0-0, libglade2-0, libglib2.0-0, libstdc++6, libc6...), never
+# from the -dev packages the build needed.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${VT_PKG_PROGRAM})
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
+"desktop front-end for the Vantor anti-virus scanner
+A GTK+ 2 window for the Vantor command-line scanner: pick folders and
+files, a check mode and the action for each kind of finding, start the
+scan and follow it. Findings are listed in a tree, archives down to the
+member, and can be cured or deleted; the virus bases are updated from a
+window of their own.")
+
+set(CPACK_DEBIAN_LIBTIDEWELL_PACKAGE_NAME ${VT_PKG_LIB})
+set(CPACK_DEBIAN_LIBTIDEWELL_PACKAGE_SECTION libs)
+# The shlibs file lets packages built against the library depend on it
+# (CPack only writes it for packages that hold shared objects). dpkg runs
+# ldconfig once per transaction through the trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+file(WRITE "${_vt_doc_dir}/triggers" "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBTIDEWELL_PACKAGE_CONTROL_EXTRA "${_vt_doc_dir}/triggers")
+set(CPACK_DEBIAN_LIBTIDEWELL_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_LIBTIDEWELL_DESCRIPTION
+"stream buffers over caller memory and shell commands
+libtidewell provides standard C++ stream buffers that read and write a
+caller's memory and the input or output of a shell command.")
+
+set(CPACK_DEBIAN_LIBTIDEWELL-DEV_PACKAGE_NAME ${VT_PKG_LIBDEV})
+set(CPACK_DEBIAN_LIBTIDEWELL-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBTIDEWELL-DEV_DESCRIPTION
+"stream buffers over caller memory and shell commands (development files)
+libtidewell provides standard C++ stream buffers that read and write a
+caller's memory and the input or output of a shell command.
+.
+This package holds the headers, the link to the shared library and the
+pkg-config file.")
+# CPack turns this into "Depends: libtidewell0 (= <version>)".
+set(CPACK_COMPONENT_LIBTIDEWELL-DEV_DEPENDS libtidewell)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+include(CPack)
+
+if(VANTOR_BUILD_TESTS AND TARGET VantorGUI_Unix AND TARGET tidewell)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
+endif()
