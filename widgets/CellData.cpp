@@ -25,6 +25,12 @@ OwnedText StringAt(GtkTreeModel* model, GtkTreeIter* iter, int column) {
 
 void SetText(GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter, int column) {
   OwnedText text = StringAt(model, iter, column);
+  // The rows hold file names as the file system spells them; a name that is
+  // not UTF-8 is shown in its display form, since the text renderer takes
+  // UTF-8 only (and the model keeps the real bytes).
+  if (text && !g_utf8_validate(text.get(), -1, nullptr)) {
+    text.reset(g_filename_display_name(text.get()));
+  }
   g_object_set(cell, "text", text.get(), "cell-background-gdk", &kYellow, nullptr);
 }
 

@@ -81,6 +81,19 @@ TEST_F(CellDataTest, TheFileColumnShowsPathAndIconOnYellow) {
   }
 }
 
+// A file name that is not UTF-8 (a Latin-1 name on disk) is shown in its
+// display form: the text renderer must never get invalid UTF-8.
+TEST_F(CellDataTest, AFileNameThatIsNotUtf8IsShownInItsDisplayForm) {
+  FileColumn file(xml_);
+  const char* raw = "/win/bad\xff name.com";
+  Fill(file.column.column, Model(), AppendListRow(TRUE, raw));
+  const std::string shown = StringProperty(file.text.renderer, "text");
+  EXPECT_TRUE(g_utf8_validate(shown.c_str(), -1, nullptr)) << shown;
+  gchar* display = g_filename_display_name(raw);
+  EXPECT_EQ(shown, display);
+  g_free(display);
+}
+
 TEST_F(CellDataTest, ARowWithoutAPathGetsNothingFromTheIconFunction) {
   FileColumn file(xml_);
   Fill(file.column.column, Model(), AppendListRow(FALSE, nullptr));
