@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <glib/gi18n-lib.h>
+
 #include "app/InstallPaths.h"
 #include "app/StartControls.h"
 #include "results/ResultText.h"
@@ -95,9 +97,9 @@ void CureButtonSensentive(bool sensitive) {
 void SelectAllButtonSet(bool all) {
   AllSelected = all;
   if (all)
-    select_all_button_set_helper("UnSelect all", "gtk-go-down");
+    select_all_button_set_helper(_("UnSelect all"), "gtk-go-down");
   else
-    select_all_button_set_helper("Select all", "gtk-go-up");
+    select_all_button_set_helper(_("Select all"), "gtk-go-up");
 }
 
 void select_all_button_set_helper(const char* label, const char* stock) {

@@ -1,5 +1,7 @@
 #include "results/ResultTree.h"
 
+#include <glib/gi18n-lib.h>
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -70,13 +72,13 @@ GtkTreeView* InitResultView(const GladeXML* xml) {
                        "gtk-directory", Table::Renderer::PackStart);
   Table::Renderer text(Table::Renderer::RendererText, nullptr, set_func_text_vb, nullptr,
                        Table::Renderer::PackStart);
-  Table::Column file("File", 0);
+  Table::Column file(_("File"), 0);
   file.Add(toggle, 0);
   file.Add(icon, 1);
   file.Add(text, 1);
   table.AppendColumn(file);
   Table::Renderer status(Table::Renderer::RendererText, "text", Table::Renderer::PackStart);
-  table.InsertColumn("Status", status, 2);
+  table.InsertColumn(_("Status"), status, 2);
   Connect(toggle, "toggled", fileTreeRowActive_toggle, table);
 
   ResultView = GTK_TREE_VIEW(table.widget);
