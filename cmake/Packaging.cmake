@@ -6,11 +6,8 @@ if(NOT VT_ROOT_PREFIX STREQUAL "")
   return()
 endif()
 
-# The real installation lives under /usr (the data and catalogues already
-# name /usr/share with absolute paths); /usr/local would split it in two.
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX "/usr" CACHE PATH "Install path prefix" FORCE)
-endif()
+# The install prefix of the real root is /usr: the top-level CMakeLists.txt
+# sets it before GNUInstallDirs picks the library folder.
 
 set(VT_PKG_PROGRAM vantorgui-unix)
 # A shared library's package is named after its soname.
