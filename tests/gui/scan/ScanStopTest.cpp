@@ -181,6 +181,9 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
       &stop);
   const bool reset = WaitForReset(30);
   g_source_remove(tick);
+  // Repaint probes already queued point at `probe` on this stack: let them
+  // run now, not after this frame is gone.
+  guitest::Drain();
   fflush(stdout);
   dup2(savedOut, 1);
   close(savedOut);
