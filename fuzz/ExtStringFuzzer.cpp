@@ -5,7 +5,8 @@
 // stored string, where it leaves the input, its message), and leaves *out
 // alone when it fails. Any string without a line feed, written and read
 // back, comes back exactly when the format can carry it (QuotedForm.h),
-// and what comes back in its place is stable.
+// and what comes back in its place is stable. Long first tokens parse in
+// time that grows no faster than their length.
 #include <cstdint>
 #include <iterator>
 #include <sstream>
@@ -179,5 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Compare(head, rest, false);
   Compare(head, rest, true);
   CheckRoundTrip(head);
+  // A settings line can hold 64 KiB: with its second character repeated
+  // to 16 KiB (a run of backslashes before a quote is what the unescaping
+  // works hardest on), the head must still parse at once.
+  if (head.size() >= 3 && head.find('"', 2) != std::string::npos) {
+    const std::string longer = head.substr(0, 1) + std::string(16384, head[1]) + head.substr(2);
+    fuzz::RequireQuick(
+        1000, [&] { Compare(longer, rest, false); },
+        [&] { return "parsing a first token of " + std::to_string(longer.size()) + " bytes"; });
+  }
   return 0;
 }

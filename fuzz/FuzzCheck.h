@@ -2,6 +2,7 @@
 // aborts, so that libFuzzer keeps the input that broke it.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -40,6 +41,20 @@ inline std::string Show(std::string_view s) {
 template <class Describe>
 void Require(bool ok, Describe&& describe) {
   if (!ok) Fail(describe());
+}
+
+// Runs `work` and fails when it takes longer than `limitMs`. The inputs it
+// is used on take well under a millisecond when the work grows linearly
+// with them, so the limit is far from any slowdown of a loaded machine
+// and still well under libFuzzer's own time-out.
+template <class Work, class Describe>
+void RequireQuick(long limitMs, Work&& work, Describe&& describe) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  if (ms > limitMs) Fail(describe() + " took " + std::to_string(ms) + " ms");
 }
 
 // A stream buffer that takes everything and keeps nothing.

@@ -4,7 +4,7 @@
 // handed over in a buffer of exactly its size), the lines do not depend on
 // how the bytes were chunked, and every part agrees with a reference
 // written from the rules: the first row, in table order, whose phrase
-// stands where a verdict starts; the path before it, cut at its last "-"
+// stands where a verdict starts and ends a word; the path before it, cut at its last "-"
 // for the rows that cut; the ">" marks; the trimmed path; the status rule.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,15 +33,20 @@ bool IsSpace(char c) {
 
 // A phrase of a row that cuts counts only after "- " (the scanner puts
 // that before such verdicts); any other phrase starts the line or follows
-// a blank. Positions are tried one by one.
+// a blank. And a phrase ends the line or is followed by a blank, unless it
+// ends with a blank or a comma itself (a file named "x - Ok.com" holds
+// "- Ok" too). Positions are tried one by one.
 PhraseMatch ReferenceMatch(std::string_view line) {
   for (const PhraseRow& row : PhraseTable()) {
     const std::size_t n = row.phrase.size();
+    const char last = row.phrase.back();
     for (std::size_t pos = 0; pos + n <= line.size(); ++pos) {
       if (std::memcmp(line.data() + pos, row.phrase.data(), n) != 0) continue;
-      const bool place = row.cut() ? pos >= 2 && line[pos - 2] == '-' && line[pos - 1] == ' '
-                                   : pos == 0 || line[pos - 1] == ' ';
-      if (place) return {&row, pos};
+      const bool starts = row.cut() ? pos >= 2 && line[pos - 2] == '-' && line[pos - 1] == ' '
+                                    : pos == 0 || line[pos - 1] == ' ';
+      const bool ends =
+          pos + n == line.size() || line[pos + n] == ' ' || last == ' ' || last == ',';
+      if (starts && ends) return {&row, pos};
     }
   }
   return {};

@@ -1,6 +1,14 @@
 // File-name templates with "?" and "*": the matcher never crashes or reads
-// outside its strings (the string index checks are on), ends on any input,
-// and agrees with a small reference written from the algorithm's text.
+// outside its strings (the string index checks are on), ends quickly on
+// any input, and agrees with a small reference written from the
+// algorithm's text.
+//
+// Input: the last byte is the case flag, the one before it a repeat count
+// (a power of two, 1 to 4096); then the name (FuzzedDataProvider's string,
+// ended by a backslash and one more byte) and the template. Name and
+// template are repeated that often, up to 16 KiB each, so that the long
+// masks a settings file can hold are reached: a matcher that slows down
+// more than linearly on them is caught.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -70,15 +78,28 @@ bool Reference(const std::string& name, const std::string& tmpl, bool caseSensit
   return templateDone && i == name.size();
 }
 
+std::string Repeated(const std::string& part, unsigned times) {
+  std::string text = part;
+  while (times-- > 1 && !part.empty() && text.size() + part.size() <= 16384) text += part;
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const bool caseSensitive = in.ConsumeBool();
-  const std::string name = in.ConsumeRandomLengthString();
-  const std::string tmpl = in.ConsumeRemainingBytesAsString();
+  const unsigned repeat = 1u << (in.ConsumeIntegral<std::uint8_t>() % 13);
+  const std::string name = Repeated(in.ConsumeRandomLengthString(), repeat);
+  const std::string tmpl = Repeated(in.ConsumeRemainingBytesAsString(), repeat);
 
-  const bool got = SharedParser::IsTemplateEqual(name, tmpl, caseSensitive);
+  bool got = false;
+  fuzz::RequireQuick(
+      1000, [&] { got = SharedParser::IsTemplateEqual(name, tmpl, caseSensitive); },
+      [&] {
+        return "matching a name of " + std::to_string(name.size()) + " bytes with a template of " +
+               std::to_string(tmpl.size());
+      });
   fuzz::Require(got == Reference(name, tmpl, caseSensitive), [&] {
     return "IsTemplateEqual(" + fuzz::Show(name) + ", " + fuzz::Show(tmpl) + ", " +
            (caseSensitive ? "true" : "false") + ") gave " + (got ? "true" : "false");
