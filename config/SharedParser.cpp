@@ -14,10 +14,33 @@ bool SameChar(char a, char b, bool caseSensitive) {
   return caseSensitive ? a == b : Lower(a) == Lower(b);
 }
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (std::string::size_type at; (at = s.find(from)) != std::string::npos;) {
-    s.replace(at, from.size(), to);
+// The template's normal form: every run of stars becomes one star, then
+// every "*?" becomes "?*" until none is left. Swapping "*?" again and again
+// sorts each stretch of stars and question marks into its question marks
+// followed by its stars; one pass per step gives the same without rescanning
+// from the start (which a long template would make quadratic).
+std::string Normalised(const std::string& tmpl) {
+  std::string single;
+  single.reserve(tmpl.size());
+  for (char c : tmpl) {
+    if (c == '*' && !single.empty() && single.back() == '*') continue;
+    single += c;
   }
+  std::string sorted;
+  sorted.reserve(single.size());
+  for (std::string::size_type i = 0; i < single.size();) {
+    if (single[i] != '*' && single[i] != '?') {
+      sorted += single[i++];
+      continue;
+    }
+    std::string::size_type stars = 0, marks = 0;
+    for (; i < single.size() && (single[i] == '*' || single[i] == '?'); ++i) {
+      (single[i] == '*' ? stars : marks) += 1;
+    }
+    sorted.append(marks, '?');
+    sorted.append(stars, '*');
+  }
+  return sorted;
 }
 
 }  // namespace
@@ -42,11 +65,19 @@ bool ParseExtString(std::istream& in, std::string* out, const std::string& first
   s.erase(0, 1);
 
   // Unescape \" everywhere but in the last two characters, where it is a
-  // trailing backslash followed by the closing quote.
-  for (;;) {
-    std::string::size_type at = s.find("\\\"");
-    if (at == std::string::npos || at + 2 == s.size()) break;
-    s.replace(at, 2, "\"");
+  // trailing backslash followed by the closing quote. Replacing the first
+  // \" again and again eats every backslash right before a quote, one per
+  // round; one pass does the same without going back to the start.
+  {
+    std::string unescaped;
+    unescaped.reserve(s.size());
+    for (std::string::size_type i = 0; i < s.size(); ++i) {
+      if (s[i] == '"' && i + 1 != s.size()) {
+        while (!unescaped.empty() && unescaped.back() == '\\') unescaped.pop_back();
+      }
+      unescaped += s[i];
+    }
+    s.swap(unescaped);
   }
 
   if (!s.empty() && s.back() == '"') {
@@ -70,8 +101,7 @@ bool ParseExtString(std::istream& in, std::string* out, const std::string& first
 }
 
 bool IsTemplateEqual(const std::string& name, std::string tmpl, bool caseSensitive) {
-  ReplaceAll(tmpl, "**", "*");
-  ReplaceAll(tmpl, "*?", "?*");
+  tmpl = Normalised(tmpl);
 
   std::string::size_type i = 0, j = 0;
   while (j < tmpl.size() && i < name.size()) {
