@@ -124,10 +124,13 @@ class ConfHolder {
   const VariableStore* Find(const std::string& key) const;
   void PointIntoWorkspace();
   void UpgradeOutdatedFile(const std::string& name);
+  void WriteKeyLine(std::ostream& out, const std::string& key, const VariableStore& store) const;
 
   std::string systemConfigPath_;
   std::map<std::string, VariableStore> vars_;
   std::unique_ptr<Slots> slots_;
+  // Set while CreateIniFile writes the scanner's section as [Daemon].
+  bool daemonHeader_ = false;
 };
 
 ConfHolder& getMainConf();

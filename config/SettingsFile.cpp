@@ -62,7 +62,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return LowerAscii(a) == LowerAscii(b);
 }
 
-void WriteList(std::ofstream& out, const ConfHolder::StringList& list, bool quoted) {
+void WriteList(std::ostream& out, const ConfHolder::StringList& list, bool quoted) {
   bool first = true;
   for (const std::string& item : list) {
     if (!first) out << ", ";
@@ -72,6 +72,18 @@ void WriteList(std::ofstream& out, const ConfHolder::StringList& list, bool quot
     else
       out << item;
   }
+  // The reader keeps an empty piece only before a comma: a bare word list
+  // that ends in an empty item ends in a comma, or that item is lost.
+  if (!quoted && !list.empty() && list.back().empty()) out << ',';
+}
+
+// The header a section's key lines are written under.
+const char* SectionHeader(ConfHolder::VariableStore::VarParam selector, bool daemon) {
+  if (selector.test(6)) return "[Version]";
+  if (selector.test(4)) return "[GUI]";
+  if (selector.test(5)) return daemon ? "[Daemon]" : "[Scanner]";
+  if (selector.test(10)) return "[Updater]";
+  return nullptr;
 }
 
 // Reads the items of one list line into `list`.
@@ -112,32 +124,46 @@ std::string ConfHolder::GetUpdaterInfoStartNewFile() {
 
 void ConfHolder::WriteSettings(std::ofstream& out, VariableStore::VarParam selector) {
   const VariableStore::VarParam never(VS::ParamNotSaved | VS::ParamDerived);
+  const char* header = SectionHeader(selector, daemonHeader_);
   for (const auto& [key, store] : vars_) {
     if ((store.param & selector).none() || (store.param & never).any()) continue;
-    out << (key.compare(0, 3, "UD_") == 0 ? key.substr(3) : key) << " = ";
-    switch (store.type) {
-      case VS::TypeInt:
-        out << *static_cast<const int*>(store.value);
-        break;
-      case VS::TypeBool:
-        out << (*static_cast<const bool*>(store.value) ? "Yes" : "No");
-        break;
-      case VS::TypeString:
-        SharedParser::SaveExtString(out, *static_cast<const std::string*>(store.value));
-        break;
-      case VS::TypeWord:
-        out << *static_cast<const std::string*>(store.value);
-        break;
-      case VS::TypeStringList:
-        WriteList(out, *static_cast<const StringList*>(store.value), true);
-        break;
-      case VS::TypeWordList:
-        WriteList(out, *static_cast<const StringList*>(store.value), false);
-        break;
-      case VS::TypeNone:
-        break;
+    std::ostringstream line;
+    WriteKeyLine(line, key, store);
+    const std::string text = line.str();
+    out << text << '\n';
+    // The reader takes a line holding both brackets for a section header and
+    // ignores what follows up to the next header: open this section again,
+    // so that one odd value does not cost the rest of the section.
+    if (header && text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
+      out << header << '\n';
     }
-    out << '\n';
+  }
+}
+
+void ConfHolder::WriteKeyLine(std::ostream& out, const std::string& key,
+                              const VariableStore& store) const {
+  out << (key.compare(0, 3, "UD_") == 0 ? key.substr(3) : key) << " = ";
+  switch (store.type) {
+    case VS::TypeInt:
+      out << *static_cast<const int*>(store.value);
+      break;
+    case VS::TypeBool:
+      out << (*static_cast<const bool*>(store.value) ? "Yes" : "No");
+      break;
+    case VS::TypeString:
+      SharedParser::SaveExtString(out, *static_cast<const std::string*>(store.value));
+      break;
+    case VS::TypeWord:
+      out << *static_cast<const std::string*>(store.value);
+      break;
+    case VS::TypeStringList:
+      WriteList(out, *static_cast<const StringList*>(store.value), true);
+      break;
+    case VS::TypeWordList:
+      WriteList(out, *static_cast<const StringList*>(store.value), false);
+      break;
+    case VS::TypeNone:
+      break;
   }
 }
 
@@ -155,8 +181,10 @@ bool ConfHolder::CreateIniFile(const std::string& name, ConfigPart parts) {
       out << kRule << '\n';
     }
     if (parts & (PartScanner | PartDaemon)) {
-      out << ((parts & PartDaemon) ? "[Daemon]\n" : "[Scanner]\n");
+      daemonHeader_ = (parts & PartDaemon) != 0;
+      out << (daemonHeader_ ? "[Daemon]\n" : "[Scanner]\n");
       WriteSettings(out, VS::ParamScanner);
+      daemonHeader_ = false;
       out << kRule << '\n';
     }
     if (parts & PartUpdater) {

@@ -241,3 +241,65 @@ TEST(Writer, KeysInByteOrderWithinEachSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes `conf` and reads the file back into a fresh object.
+ConfHolder WrittenAndRead(ConfHolder& conf) {
+  TempDir dir;
+  const std::string file = dir.path() + "/round.ini";
+  EXPECT_TRUE(conf.CreateIniFile(file, ConfHolder::PartAll));
+  ConfHolder back;
+  EXPECT_TRUE(back.ReadIniFile(file));
+  return back;
+}
+
+// A value holding both brackets makes its own line look like a section
+// header to the reader; the writer opens the section again after it, so
+// the keys that follow are still read, and read in the right section.
+TEST(Writer, AValueWithBracketsDoesNotCostTheRestOfItsSection) {
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"UD_ProxyPassword", "pa[ss]"},
+      {"UD_CustomVrlFile", "/x[GUI]y"},
+      {"RenameFilesTo", "[#]"},
+      {"GUI_CurrentLng", "[Scanner]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ConfHolder conf;
+    conf.SetValueS(c.key, c.value);
+    conf.SetValueI("UD_Timeout", 77);
+    conf.SetValueS("UD_VrlFile", "/after/update.vrl");
+    conf.SetValueB("ScanSubDirectories", false);
+    conf.SetValueS("SuspiciousFiles", "Delete");
+    conf.SetValueB("GUI_ShowTooltips", false);
+    conf.SetValueS("LogFileName", "/scanner/own.log");
+    ConfHolder back = WrittenAndRead(conf);
+    EXPECT_EQ(back.GetValueI("UD_Timeout"), 77);
+    EXPECT_EQ(back.GetValueS("UD_VrlFile"), "/after/update.vrl");
+    EXPECT_FALSE(back.GetValueB("ScanSubDirectories"));
+    EXPECT_EQ(back.GetValueS("SuspiciousFiles"), "Delete");
+    EXPECT_FALSE(back.GetValueB("GUI_ShowTooltips"));
+    EXPECT_EQ(back.GetValueS("LogFileName"), "/scanner/own.log");
+  }
+}
+
+// A bare word list whose last items are empty keeps them.
+TEST(Writer, AWordListEndingInEmptyItemsKeepsThem) {
+  const ConfHolder::StringList lists[] = {
+      {"EXE", "", ""},
+      {""},
+      {"", "COM", ""},
+  };
+  for (const auto& items : lists) {
+    ConfHolder conf;
+    conf.GetValueV("FilesTypes") = items;
+    ConfHolder back = WrittenAndRead(conf);
+    EXPECT_EQ(back.GetValueV("FilesTypes"), items);
+  }
+}
+
+}  // namespace
