@@ -200,7 +200,8 @@ void ReportEndOfStream() {
 
 void ReportStatusFlush() {
   if (!StatusWaiting) return;
-  ReportStatusShow(StatusBarText(StatusPath, paths::WorkDir));
+  // The text is a file name: shown in the user's file name encoding.
+  ReportStatusShow(DisplayFileName(StatusBarText(StatusPath, paths::WorkDir)));
 }
 
 void ReportStatusShow(const std::string& text) {

@@ -10,3 +10,9 @@ std::string DisplayText(const std::string& text) {
       g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), g_free);
   return valid.get();
 }
+
+std::string DisplayFileName(const std::string& name) {
+  if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return name;
+  std::unique_ptr<gchar, decltype(&g_free)> shown(g_filename_display_name(name.c_str()), g_free);
+  return shown.get();
+}
