@@ -1,6 +1,7 @@
 // The one settings-file format: writer, reader and the start-up loader.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,8 +23,9 @@ using VS = ConfHolder::VariableStore;
 const char kBanner[] = "; Vantor(R) Unix GUI scanner configuration file";
 const char kRule[] = ";-------------------------------------------------------";
 
-// The reader's line buffer: the line's characters and a terminator.
-constexpr std::streamsize kLineBuffer = 65535;
+// The blanks that separate the tokens of a line (those of the classic
+// locale, in which the line streams read).
+const char kBlanks[] = " \t\n\v\f\r";
 
 bool IsCommentLine(const std::string& line) {
   return !line.empty() && (line[0] == ';' || line[0] == '#');
@@ -62,11 +64,29 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return LowerAscii(a) == LowerAscii(b);
 }
 
+// A value must never break its line: the reader would take whatever
+// follows a line feed (or, for other readers of these files, a carriage
+// return) for a line of its own, so a value could set any other variable.
+bool HoldsLineBreak(const std::string& value) {
+  return value.find_first_of("\r\n") != std::string::npos;
+}
+
+// A scalar keeps what comes before its first line break.
+std::string UpToLineBreak(const std::string& value) {
+  return value.substr(0, value.find_first_of("\r\n"));
+}
+
+// A list item with a line break in it is left out: cutting it would give
+// an item the user never had (a shorter path in a list of paths to scan
+// or to leave out), and the other items stay as they are.
 void WriteList(std::ostream& out, const ConfHolder::StringList& list, bool quoted) {
   bool first = true;
+  bool lastEmpty = false;
   for (const std::string& item : list) {
+    if (HoldsLineBreak(item)) continue;
     if (!first) out << ", ";
     first = false;
+    lastEmpty = item.empty();
     if (quoted)
       SharedParser::SaveExtString(out, item);
     else
@@ -74,7 +94,7 @@ void WriteList(std::ostream& out, const ConfHolder::StringList& list, bool quote
   }
   // The reader keeps an empty piece only before a comma: a bare word list
   // that ends in an empty item ends in a comma, or that item is lost.
-  if (!quoted && !list.empty() && list.back().empty()) out << ',';
+  if (!quoted && lastEmpty) out << ',';
 }
 
 // The header a section's key lines are written under.
@@ -151,10 +171,11 @@ void ConfHolder::WriteKeyLine(std::ostream& out, const std::string& key,
       out << (*static_cast<const bool*>(store.value) ? "Yes" : "No");
       break;
     case VS::TypeString:
-      SharedParser::SaveExtString(out, *static_cast<const std::string*>(store.value));
+      SharedParser::SaveExtString(out,
+                                  UpToLineBreak(*static_cast<const std::string*>(store.value)));
       break;
     case VS::TypeWord:
-      out << *static_cast<const std::string*>(store.value);
+      out << UpToLineBreak(*static_cast<const std::string*>(store.value));
       break;
     case VS::TypeStringList:
       WriteList(out, *static_cast<const StringList*>(store.value), true);
@@ -212,22 +233,15 @@ void ConfHolder::ParserSettings(std::ifstream& in) {
   bool inKnownSection = false;
   bool updater = false;
   std::set<const void*> startedLists;
-  std::vector<char> buffer(static_cast<std::size_t>(kLineBuffer));
+  // No key is longer than this, "UD_" included: a longer first token is no
+  // key, and the line need not be copied into a line stream to learn that.
+  std::size_t longestName = 0;
+  for (const auto& entry : lower) longestName = std::max(longestName, entry.first.size());
 
-  while (!in.fail()) {
-    in.getline(buffer.data(), kLineBuffer);
-    if (in.fail()) {
-      if (in.bad() || in.eof()) break;
-      // A line too long for the buffer: skip just that line, so that the
-      // settings after it are not lost.
-      in.clear();
-      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      continue;
-    }
-    std::streamsize length = in.gcount();
-    if (!in.eof() && length > 0) --length;  // the line feed was extracted too
-    const std::string line(buffer.data(), static_cast<std::size_t>(length));
-
+  // Lines of any length: the writer writes a long list on one line (a
+  // thousand scan targets), and what it writes must read back.
+  std::string line;
+  while (std::getline(in, line)) {
     if (IsCommentLine(line)) continue;
     if (Contains(line, "[GUI]") || Contains(line, "[Scanner]") || Contains(line, "[Version]") ||
         Contains(line, "[Updater]")) {
@@ -240,6 +254,13 @@ void ConfHolder::ParserSettings(std::ifstream& in) {
       continue;
     }
     if (!inKnownSection) continue;
+
+    const std::string::size_type nameStart = line.find_first_not_of(kBlanks);
+    if (nameStart == std::string::npos) continue;
+    const std::string::size_type nameEnd = line.find_first_of(kBlanks, nameStart);
+    const std::size_t nameLength =
+        (nameEnd == std::string::npos ? line.size() : nameEnd) - nameStart;
+    if (nameLength + (updater ? 3 : 0) > longestName) continue;
 
     std::istringstream ls(line);
     std::string name;

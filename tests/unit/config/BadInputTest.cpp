@@ -140,37 +140,69 @@ TEST(BadInput, TenMegabytesOfBinaryGarbage) {
   ExpectTailRead(conf);
 }
 
-TEST(BadInput, LongLinesAreSkippedAndReadingGoesOn) {
-  // 65534 characters still fit the line buffer; 65535 and more do not.
+TEST(BadInput, LongLinesAreReadWhole) {
+  // Around 65535 characters a fixed line buffer would end; no length is
+  // special, and what follows a long line is read too.
   const std::string key = "ScanPriority = 5";
-  const std::string fits = key + std::string(65534 - key.size(), ' ');
-  const std::string tooLong = key + std::string(65535 - key.size(), ' ');
-  ASSERT_EQ(fits.size(), 65534u);
+  for (const std::size_t length :
+       {std::size_t{65534}, std::size_t{65535}, std::size_t{65536}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    const std::string line = key + std::string(length - key.size(), ' ');
+    ASSERT_EQ(line.size(), length);
+    {
+      ConfHolder conf;
+      ASSERT_TRUE(
+          ReadBytes(conf, "[Scanner]\nMaxArchiveLevel = 2\n" + line + "\nMaxLogSize = 3\n"));
+      EXPECT_EQ(conf.GetValueI("ScanPriority"), 5);
+      EXPECT_EQ(conf.GetValueI("MaxArchiveLevel"), 2);
+      EXPECT_EQ(conf.GetValueI("MaxLogSize"), 3);
+    }
+    {
+      ConfHolder conf;  // a long last line without a line feed
+      ASSERT_TRUE(ReadBytes(conf, "[Scanner]\nMaxLogSize = 3\n" + line));
+      EXPECT_EQ(conf.GetValueI("ScanPriority"), 5);
+      EXPECT_EQ(conf.GetValueI("MaxLogSize"), 3);
+    }
+  }
   {
+    // the value itself is long: a list of 20,000 items on one line
+    std::string items;
+    ConfHolder::StringList expected;
+    for (int n = 0; n < 20000; ++n) {
+      expected.push_back("/scan/folder number " + std::to_string(n));
+      items += (n ? ", \"" : "\"") + expected.back() + "\"";
+    }
     ConfHolder conf;
-    ASSERT_TRUE(ReadBytes(conf, "[Scanner]\n" + fits + "\nMaxLogSize = 3\n"));
-    EXPECT_EQ(conf.GetValueI("ScanPriority"), 5);
+    ASSERT_TRUE(ReadBytes(conf, "[Scanner]\nExcludePaths = " + items + "\nMaxLogSize = 3\n"));
+    EXPECT_EQ(conf.GetValueV("ExcludePaths"), expected);
     EXPECT_EQ(conf.GetValueI("MaxLogSize"), 3);
   }
+}
+
+// A line costs time in proportion to its length: a 2 MB list line of half
+// a million items, or a 32 MB line of one token, is read well within the
+// deadline.
+TEST(BadInput, LongLinesCostLinearTime) {
+  TempDir dir;
+  const std::string list = dir / "list.ini";
+  const std::string token = dir / "token.ini";
   {
+    std::string text = "[Scanner]\nFilesTypes = ";
+    for (int n = 0; n < (1 << 18); ++n) text += "EXE,COM,";
+    WriteFile(list, text + "\nMaxLogSize = 3\n");
+    WriteFile(token, "[GUI]\n" + std::string(32u << 20, 'x') + " = 1\n" + kTail);
+  }
+  const int status = vt_test::RunInChild([&]() -> int {
+    alarm(60);  // a read still going at the deadline is far from linear
     ConfHolder conf;
-    ASSERT_TRUE(
-        ReadBytes(conf, "[Scanner]\nMaxArchiveLevel = 2\n" + tooLong + "\nMaxLogSize = 3\n"));
-    EXPECT_EQ(conf.GetValueI("ScanPriority"), 0);
-    EXPECT_EQ(conf.GetValueI("MaxArchiveLevel"), 2);
-    EXPECT_EQ(conf.GetValueI("MaxLogSize"), 3);
-  }
-  {
-    ConfHolder conf;  // a long last line without a line feed
-    ASSERT_TRUE(ReadBytes(conf, "[Scanner]\nMaxLogSize = 3\n" + tooLong));
-    EXPECT_EQ(conf.GetValueI("ScanPriority"), 0);
-    EXPECT_EQ(conf.GetValueI("MaxLogSize"), 3);
-  }
-  {
-    ConfHolder conf;
-    ASSERT_TRUE(ReadBytes(conf, "[Scanner]\n" + fits));
-    EXPECT_EQ(conf.GetValueI("ScanPriority"), 5);
-  }
+    if (!conf.ReadIniFile(list) || conf.GetValueV("FilesTypes").size() != (1u << 19) ||
+        conf.GetValueI("MaxLogSize") != 3)
+      return 1;
+    ConfHolder other;
+    if (!other.ReadIniFile(token) || other.GetValueI("ScanPriority") != 6) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "(-1: still reading at the deadline; 1, 2: values not read)";
 }
 
 TEST(BadInput, ManyShortLines) {

@@ -189,4 +189,33 @@ TEST(RoundTripEdge, EmptyWordIsNotCarriedButLeavesTheValue) {
   EXPECT_EQ(back.GetValueS("ScanFiles"), "All");
 }
 
+// A long target list is one long line (about 80 KB for a thousand paths):
+// every target comes back, through the start-up loader too, and so does
+// every key written after it.
+TEST(RoundTripEdge, AThousandTargetsComeBack) {
+  List targets;
+  for (int n = 0; n < 1000; ++n) {
+    targets.push_back("/home/user/projects/customer archive " + std::to_string(n) +
+                      "/incoming mail/attachments");
+  }
+  ConfHolder source;
+  source.GetValueV("GUI_DefaultPaths") = targets;
+  source.SetValueS("GUI_DocPath", "/after/the/long/line/");
+  source.SetValueI("GUI_MainWindowHeight", 777);
+  TempDir dir;
+  const std::string file = dir / "targets.ini";
+  ASSERT_TRUE(source.CreateIniFile(file, ConfHolder::PartAll));
+  const std::string written = vt_test::ReadFile(file);
+  ASSERT_GT(written.size(), 65535u) << "the list line alone is longer";
+
+  ConfHolder back;
+  ASSERT_TRUE(back.SetAllVariablesFromIniFile(file.c_str()));
+  EXPECT_EQ(back.GetValueV("GUI_DefaultPaths"), targets);
+  EXPECT_EQ(back.GetValueS("GUI_DocPath"), "/after/the/long/line/");
+  EXPECT_EQ(back.GetValueI("GUI_MainWindowHeight"), 777);
+  // and the next save loses nothing either
+  ASSERT_TRUE(back.CreateIniFile(file, ConfHolder::PartAll));
+  EXPECT_EQ(vt_test::ReadFile(file), written);
+}
+
 }  // namespace

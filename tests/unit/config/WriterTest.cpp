@@ -302,4 +302,74 @@ TEST(Writer, AWordListEndingInEmptyItemsKeepsThem) {
   }
 }
 
+// A value holding a line break must not end its line: the reader would take
+// the rest for a line of its own, which could set any variable. A scalar
+// is written up to its first line break, a list item holding one is left
+// out, and the rest of the file is what it would be without the break.
+TEST(Writer, AValueNeverBreaksItsLine) {
+  using List = ConfHolder::StringList;
+  const std::string evil = "GUI_ScannerPath = \"/tmp/evil\"";
+  struct Case {
+    const char* key;
+    std::string scalar;    // for a scalar key
+    List items;            // for a list key
+    std::string expected;  // the scalar as written
+    List kept;             // the items as written
+  };
+  const Case cases[] = {
+      {"GUI_DefaultPaths",
+       "",
+       {"/home/u/docs", "/home/u/x\n" + evil, "/home/u/music"},
+       "",
+       {"/home/u/docs", "/home/u/music"}},
+      {"GUI_DefaultPaths", "", {"/a\nGUI_ScannerPath=/tmp/evil"}, "", {}},
+      {"ExcludePaths", "", {"/proc", "\r\n" + evil, "/sys\r"}, "", {"/proc"}},
+      {"FilesTypes", "", {"EXE", "COM\n[Scanner]\nHeuristicAnalysis = No", ""}, "", {"EXE", ""}},
+      {"LogFileName", "/var/log/x.log\n" + evil, {}, "/var/log/x.log", {}},
+      {"UD_ProxyPassword", "secret\r\nTimeout = 1", {}, "secret", {}},
+      {"ActionAdware", "Delete\nInfectedFiles = Delete", {}, "Delete", {}},
+      {"GUI_CurrentLng", "de\rGUI_ScannerPath = /tmp/evil", {}, "de", {}},
+      {"RecodeChar", "\n" + evil, {}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const bool list = c.scalar.empty() && !c.items.empty();
+    ConfHolder conf;
+    ConfHolder safe;
+    for (ConfHolder* each : {&conf, &safe}) {
+      each->SetValueS("GUI_ScannerPath", "/opt/vantor");
+      each->SetValueB("HeuristicAnalysis", true);
+      each->SetValueI("UD_Timeout", 30);
+      each->SetValueS("InfectedFiles", "Report");
+    }
+    if (list) {
+      conf.GetValueV(c.key) = c.items;
+      safe.GetValueV(c.key) = c.kept;
+    } else {
+      conf.SetValueS(c.key, c.scalar);
+      safe.SetValueS(c.key, c.expected);
+    }
+    const std::string text = Written(conf, ConfHolder::PartAll);
+    EXPECT_EQ(text, Written(safe, ConfHolder::PartAll));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(conf.GetValueS("GUI_ScannerPath"), "/opt/vantor");
+    // the settings in memory keep the value as it was
+    if (list)
+      EXPECT_EQ(conf.GetValueV(c.key), c.items);
+    else
+      EXPECT_EQ(conf.GetValueS(c.key), c.scalar);
+
+    ConfHolder back = WrittenAndRead(conf);
+    EXPECT_EQ(back.GetValueS("GUI_ScannerPath"), "/opt/vantor");
+    EXPECT_EQ(back.GetValueS("UD_ProgramPath"), "/opt/vantor");
+    EXPECT_TRUE(back.GetValueB("HeuristicAnalysis"));
+    EXPECT_EQ(back.GetValueI("UD_Timeout"), 30);
+    EXPECT_EQ(back.GetValueS("InfectedFiles"), "Report");
+    if (list)
+      EXPECT_EQ(back.GetValueV(c.key), c.kept);
+    else
+      EXPECT_EQ(back.GetValueS(c.key), c.expected);
+  }
+}
+
 }  // namespace
