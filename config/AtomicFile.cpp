@@ -37,12 +37,14 @@ std::string ResolveLinks(const std::string& name) {
     std::string next(target.data(), static_cast<std::size_t>(n));
     path = (next[0] == '/') ? next : DirectoryOf(path) + next;
   }
-  return path;
+  // A loop of links names no file: writing must not replace one of them.
+  return std::string();
 }
 
 bool Replace(const std::string& name, const std::function<void(std::ofstream&)>& write) {
   if (name.empty()) return false;
   const std::string target = ResolveLinks(name);
+  if (target.empty()) return false;
   std::string temp = target + ".XXXXXX";
   std::vector<char> templ(temp.begin(), temp.end());
   templ.push_back('\0');

@@ -8,7 +8,8 @@
 namespace AtomicFile {
 
 // The file that writing `name` must replace: `name` itself, or the final
-// target when `name` is a symbolic link (so that the link stays a link).
+// target when `name` is a symbolic link (so that the link stays a link);
+// "" when the links loop, or go on for more than 40 steps.
 std::string ResolveLinks(const std::string& name);
 
 // Writes a new file beside the target of `name` with `write`, makes it

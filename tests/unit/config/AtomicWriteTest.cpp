@@ -114,6 +114,25 @@ TEST(AtomicWrite, DanglingLinkGetsItsTargetCreated) {
   EXPECT_EQ(ReadFile(dir / "made.ini"), Expected(conf));
 }
 
+// Links that lead back to themselves name no file: a save fails and every
+// link stays as it was, with nothing written beside them.
+TEST(AtomicWrite, LoopOfLinksFailsAndKeepsTheLinks) {
+  TempDir dir;
+  const std::string self = dir / "self.ini";
+  ASSERT_EQ(symlink("self.ini", self.c_str()), 0);
+  ASSERT_EQ(symlink((dir / "b.ini").c_str(), (dir / "a.ini").c_str()), 0);
+  ASSERT_EQ(symlink("a.ini", (dir / "b.ini").c_str()), 0);
+  ConfHolder conf;
+  for (const std::string& name : {self, dir / "a.ini", dir / "b.ini"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(conf.CreateIniFile(name, ConfHolder::PartAll));
+  }
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.ini", "b.ini", "self.ini"}));
+  EXPECT_EQ(LinkTarget(self), "self.ini");
+  EXPECT_EQ(LinkTarget(dir / "a.ini"), dir / "b.ini");
+  EXPECT_EQ(LinkTarget(dir / "b.ini"), "a.ini");
+}
+
 TEST(AtomicWrite, MissingFolderFails) {
   TempDir dir;
   ConfHolder conf;
