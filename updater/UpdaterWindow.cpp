@@ -102,6 +102,24 @@ gboolean KillGroup(gpointer data) {
   return FALSE;
 }
 
+// A run whose updater works on without a window: its window was closed
+// with the frame. A run being stopped does not count, its updater has been
+// told to end.
+Run* WindowlessRun() {
+  for (const std::unique_ptr<Run>& run : Runs()) {
+    if (run->pid > 0 && !run->window && !run->killTimer && !run->leaderEnded) return run.get();
+  }
+  return nullptr;
+}
+
+// Makes `window`, loaded into `init`, the window of `run`.
+void ShowIn(Run* run, GtkWidget* window, const VtGladeInit& init) {
+  run->window = window;
+  run->progress = glade_xml_get_widget(init.xml, "UpdaterProgressBar");
+  g_signal_connect(window, "destroy", G_CALLBACK(WindowDestroyed), run);
+  if (run->progress && !run->pulse) run->pulse = g_timeout_add(100, Pulse, run);
+}
+
 }  // namespace
 
 bool AnyRunActive() {
@@ -139,13 +157,16 @@ int on_UpdateButton_clicked(GtkWidget*, gpointer) {
   GtkWidget* window = init.Open(datadir::GladePath("Updater.glade").c_str(), "UpdaterWndow");
   if (!window) return 0;
   wd = window;
+  // The same goes for an updater whose window was closed with its frame:
+  // it still works, so it gets the new window (and its Stop) back.
+  if (Run* going = WindowlessRun()) {
+    ShowIn(going, window, init);
+    return 0;
+  }
   auto owned = std::make_unique<Run>();
   Run* run = owned.get();
   Runs().push_back(std::move(owned));
-  run->window = window;
-  run->progress = glade_xml_get_widget(init.xml, "UpdaterProgressBar");
-  g_signal_connect(window, "destroy", G_CALLBACK(WindowDestroyed), run);
-  if (run->progress) run->pulse = g_timeout_add(100, Pulse, run);
+  ShowIn(run, window, init);
 
   run->pid = StartInOwnGroup(UpdaterProgram);
   if (run->pid < 0) {

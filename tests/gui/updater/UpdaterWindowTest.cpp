@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,6 +61,28 @@ std::set<pid_t> LiveMembers(pid_t pgid) {
   }
   closedir(proc);
   return members;
+}
+
+// The live children of this process that lead a process group of their
+// own: the updaters it started.
+std::set<pid_t> StartedGroups() {
+  std::set<pid_t> leaders;
+  DIR* proc = opendir("/proc");
+  if (!proc) return leaders;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    long ppid = 0, group = 0;
+    rest >> state >> ppid >> group;
+    if (ppid == getpid() && group == pid && state != 'Z' && state != 'X') leaders.insert(pid);
+  }
+  closedir(proc);
+  return leaders;
 }
 
 class UpdaterWindowTest : public ::testing::Test {
@@ -267,14 +290,17 @@ TEST_F(UpdaterWindowTest, UpdateWhileTheWindowIsOpenBringsItBackInsteadOfASecond
 }
 
 TEST_F(UpdaterWindowTest, EachRunActsOnItsOwnWindow) {
-  // The first run's window is closed with its frame while its updater
-  // goes on; a second run starts; the first one's end leaves the second's
-  // window alone, and the second's Stop ends only its own group.
-  Updater("sleep 1");
+  // The first run's updater ignores SIGTERM, so after Stop it lasts until
+  // the SIGKILL; a second run starts meanwhile. The first one's end leaves
+  // the second's window alone, and the second's Stop ends only its own group.
+  const std::string ready = dir_ + "/ignores-term";
+  Updater("trap '' TERM\n: > '" + ready + "'\nsleep 30");
   const pid_t firstGroup = Start();
   ASSERT_GT(firstGroup, 0);
-  gtk_widget_destroy(wd);
-  guitest::Drain();
+  ASSERT_TRUE(guitest::WaitFor([&ready] { return Exists(ready); }));
+  gtk_button_clicked(GTK_BUTTON(StopButton(wd)));
+  ASSERT_EQ(wd, nullptr);
+  ASSERT_FALSE(LiveMembers(firstGroup).empty()) << "still within its grace time";
   unlink(record_.c_str());
   Updater("sleep 30");
   const pid_t secondGroup = Start();
@@ -282,11 +308,112 @@ TEST_F(UpdaterWindowTest, EachRunActsOnItsOwnWindow) {
   ASSERT_NE(firstGroup, secondGroup);
   GtkWidget* second = wd;
   // Reaped: the first run has finished, its end handled on the main loop.
-  EXPECT_TRUE(guitest::WaitFor([firstGroup] { return kill(-firstGroup, 0) != 0; }));
+  EXPECT_TRUE(guitest::WaitFor([firstGroup] { return kill(-firstGroup, 0) != 0; }, 10s));
   EXPECT_EQ(wd, second) << "the first run's end closed only its own window";
   EXPECT_FALSE(LiveMembers(secondGroup).empty());
   gtk_button_clicked(GTK_BUTTON(StopButton(second)));
   EXPECT_TRUE(guitest::WaitFor([secondGroup] { return LiveMembers(secondGroup).empty(); }));
+}
+
+// Closing the window with its frame leaves the updater working; pressing
+// Update again must not start a second one beside it, but give the one
+// that works its window back, so that it can be stopped and its end closes
+// that window.
+TEST_F(UpdaterWindowTest, UpdateAfterTheFrameClosedTheWindowTakesTheWorkingUpdaterBack) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "ends by itself");
+    unlink(record_.c_str());
+    unlink((dir_ + "/go").c_str());
+    // Without Stop, the updater ends once the test lets it.
+    Updater("while [ ! -e '" + dir_ + "/go' ]; do sleep 0.05; done");
+    const pid_t group = Start();
+    ASSERT_GT(group, 0);
+    const pthread_t firstThread = tid;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(wd->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    guitest::Drain();
+    ASSERT_EQ(wd, nullptr);
+    ASSERT_FALSE(LiveMembers(group).empty());
+
+    on_UpdateButton_clicked(nullptr, nullptr);
+    GtkWidget* again = wd;
+    ASSERT_NE(again, nullptr) << "a window for the updater that works";
+    EXPECT_TRUE(gtk_widget_get_visible(again));
+    EXPECT_EQ(tid, firstThread) << "no second run";
+    // A second updater would have been forked by now.
+    EXPECT_EQ(StartedGroups(), std::set<pid_t>{group}) << "no second updater";
+    if (stop) {
+      gtk_button_clicked(GTK_BUTTON(StopButton(again)));
+      EXPECT_EQ(wd, nullptr);
+      EXPECT_TRUE(guitest::WaitFor([group] { return LiveMembers(group).empty(); }, 10s))
+          << "Stop in the new window ended the first updater";
+    } else {
+      std::ofstream(dir_ + "/go") << "go\n";
+      EXPECT_TRUE(guitest::WaitFor([] { return wd == nullptr; }))
+          << "the updater's end closed the new window";
+      EXPECT_TRUE(LiveMembers(group).empty());
+    }
+    EXPECT_TRUE(guitest::WaitFor([] { return !updater::AnyRunActive(); }));
+  }
+}
+
+// Whatever keeps the updater from running, or however it fails, the run
+// ends by itself and its window closes; nothing is left running.
+TEST_F(UpdaterWindowTest, UpdatersThatCannotRunOrFailCloseTheirWindow) {
+  const std::string dir = dir_;
+  const struct {
+    const char* what;
+    std::function<std::string()> make;  // returns the updater's path
+  } cases[] = {
+      {"missing", [dir] { return dir + "/no-such-updater"; }},
+      {"a folder",
+       [dir] {
+         mkdir((dir + "/folder").c_str(), 0755);
+         return dir + "/folder";
+       }},
+      {"not executable",
+       [dir] {
+         std::ofstream(dir + "/plain") << "#!/bin/sh\nexit 0\n";
+         chmod((dir + "/plain").c_str(), 0644);
+         return dir + "/plain";
+       }},
+      {"missing interpreter",
+       [dir] {
+         std::ofstream(dir + "/nointerp") << "#!/no/such/interpreter\nexit 0\n";
+         chmod((dir + "/nointerp").c_str(), 0755);
+         return dir + "/nointerp";
+       }},
+      {"empty executable",
+       [dir] {
+         std::ofstream(dir + "/empty").close();
+         chmod((dir + "/empty").c_str(), 0755);
+         return dir + "/empty";
+       }},
+      {"exits with 1",
+       [dir] {
+         std::ofstream(dir + "/fails") << "#!/bin/sh\necho failing >&2\nexit 1\n";
+         chmod((dir + "/fails").c_str(), 0755);
+         return dir + "/fails";
+       }},
+      {"killed by a signal",
+       [dir] {
+         std::ofstream(dir + "/crashes") << "#!/bin/sh\nkill -SEGV $$\nsleep 30\n";
+         chmod((dir + "/crashes").c_str(), 0755);
+         return dir + "/crashes";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    updater::UpdaterProgram = c.make();
+    ::testing::internal::CaptureStderr();
+    on_UpdateButton_clicked(nullptr, nullptr);
+    EXPECT_NE(wd, nullptr) << "the window shows first";
+    EXPECT_TRUE(guitest::WaitFor([] { return wd == nullptr; })) << "the window closes";
+    EXPECT_TRUE(guitest::WaitFor([] { return !updater::AnyRunActive(); }));
+    ::testing::internal::GetCapturedStderr();
+  }
 }
 
 TEST_F(UpdaterWindowTest, AMissingUpdaterClosesTheWindowAtOnce) {
