@@ -1,5 +1,6 @@
 // The program's run from the first line of main() to its exit status.
 #include <glib/gi18n-lib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "filetypes/StockIcon.h"
 
 namespace {
+
+// Does nothing: see VtMain.
+void FileSizeLimitReached(int) {}
 
 // The icon factory and the file-type table live exactly as long as the
 // main loop; the table goes first, it uses the factory's icons.
@@ -33,6 +37,11 @@ void RunMainLoop(const VtGladeInit& main_window) {
 
 int VtMain(int argc, char** argv) {
   GetTextInit();
+  // Past a file size limit a write then fails (EFBIG) like one on a full
+  // disk, and the save that made it reports false and keeps the old file;
+  // by default the signal would end the program instead. A handler rather
+  // than SIG_IGN, so that the programs started from here do not inherit it.
+  signal_set(SIGXFSZ, FileSizeLimitReached);
   // Relative paths in the scanner's report and the default targets are
   // taken under the working directory; without it they stay relative to
   // wherever the program was started.

@@ -23,6 +23,9 @@ if(TARGET VantorGUI_Unix)
   # One test runs the built program itself.
   add_dependencies(app_startup_test VantorGUI_Unix)
   target_compile_definitions(app_startup_test PRIVATE VT_PROGRAM="$<TARGET_FILE:VantorGUI_Unix>")
+  # Start and close with a failing home folder and odd settings files.
+  vt_app_test(app_environment_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/EnvironmentTest.cpp
+              ${_app_fixture})
   # Interposes the catalogue functions, so it has a binary of its own.
   vt_app_test(app_textdomain_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/TextDomainTest.cpp
               ${_app_fixture})
