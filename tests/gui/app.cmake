@@ -26,6 +26,11 @@ if(TARGET VantorGUI_Unix)
   # Start and close with a failing home folder and odd settings files.
   vt_app_test(app_environment_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/EnvironmentTest.cpp
               ${_app_fixture})
+  # The Help menu's and the support page's programs missing.
+  if("options" IN_LIST VT_SUBDIRS)
+    vt_app_test(app_missing_programs_test
+                SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/MissingProgramsTest.cpp ${_app_fixture})
+  endif()
   # Interposes the catalogue functions, so it has a binary of its own.
   vt_app_test(app_textdomain_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/TextDomainTest.cpp
               ${_app_fixture})
