@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -21,6 +22,7 @@
 #include "results/ResultTree.h"
 #include "scan/Progress.h"
 #include "scan/ScanControl.h"
+#include "scan/SizeAccounting.h"
 #include "targets/RealPath.h"
 
 namespace {
@@ -59,12 +61,38 @@ struct HookContainers {
   HookContainers() { SetResultRowsRemovedHook(ContainerRowsRemoved); }
 } hookContainers;
 
+// The bar is redrawn only when a line moves it visibly: by a pixel of any
+// bar, or one pulse step in a while. Per line it would cost more than the
+// line itself.
+constexpr double kFractionStep = 0.001;
+constexpr gint64 kPulseEveryMicros = 20 * 1000;
+double ShownFraction = -1.0;  // what the bar shows; below 0 while it pulses
+gint64 PulsedAt = 0;
+
+void ShowFraction(double fraction) {
+  ShownFraction = fraction;
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(ProgressBar), fraction);
+}
+
 void UpdateProgressBar() {
   if (!ProgressBar) return;
-  if (Fraction())
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(ProgressBar), Progress());
-  else
-    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(ProgressBar));
+  if (Fraction()) {
+    const double fraction = Progress();
+    if (ShownFraction < 0 || std::fabs(fraction - ShownFraction) >= kFractionStep)
+      ShowFraction(fraction);
+    return;
+  }
+  const gint64 now = g_get_monotonic_time();
+  if (ShownFraction < 0 && now - PulsedAt < kPulseEveryMicros) return;
+  ShownFraction = -1.0;
+  PulsedAt = now;
+  gtk_progress_bar_pulse(GTK_PROGRESS_BAR(ProgressBar));
+}
+
+// At the report's end the bar shows where the run ended, whatever the
+// steps above held back.
+void ShowLastProgress() {
+  if (ProgressBar && Fraction()) ShowFraction(Progress());
 }
 
 void Echo(const LineView& view) {
@@ -81,6 +109,22 @@ bool SizeOf(const std::string& name, unsigned long& size) {
   return true;
 }
 
+// The size of a reported object, on the accounting thread. The name as
+// reported nearly always exists; the canonical name helps only where it
+// does not.
+bool ReportedSize(const std::string& name, unsigned long& size) {
+  std::string trimmed = name;
+  TrimTrailingNonGraphic(trimmed);
+  if (SizeOf(trimmed, size)) return true;
+  std::string canonical = RealPath(name);
+  TrimTrailingNonGraphic(canonical);
+  return SizeOf(canonical, size);
+}
+
+struct HookSizes {
+  HookSizes() { SetSizeProbe(ReportedSize); }
+} hookSizes;
+
 // Accounts a top-level object's size once per run of lines naming it.
 void AccountSize(std::string_view pathPart) {
   if (pathPart == LastTopPath) return;
@@ -88,17 +132,7 @@ void AccountSize(std::string_view pathPart) {
   std::string name;
   if (pathPart.empty() || pathPart[0] != '/') name = paths::WorkDir;
   name += pathPart;
-  std::string trimmed = name;
-  TrimTrailingNonGraphic(trimmed);
-  unsigned long size = 0;
-  // The name as reported nearly always exists; the canonical name helps
-  // only where it does not.
-  if (!SizeOf(trimmed, size)) {
-    std::string canonical = RealPath(name);
-    TrimTrailingNonGraphic(canonical);
-    if (!SizeOf(canonical, size)) return;
-  }
-  AddFilesSize(size);
+  AccountSizeLater(std::move(name));
 }
 
 void CloseDeeperContainers(std::size_t depth) {
@@ -190,12 +224,17 @@ void HandleLine(std::string_view line) {
 extern "C" int ParserWrite(const char* data, int length) {
   if (length <= 0 || !data) return 0;
   ReportPending.Write(data, static_cast<std::size_t>(length), HandleLine);
+  SizeAccountingHandOff();
   return 0;
 }
 
 void ReportEndOfStream() {
   std::string last;
   if (ReportPending.TakeUnfinished(last)) HandleLine(last);
+  // The run's sizes are a few thousand names away at most; a file system
+  // that does not answer must not keep the window waiting, though.
+  SizeAccountingSettle(2 * G_USEC_PER_SEC);
+  ShowLastProgress();
 }
 
 void ReportStatusFlush() {

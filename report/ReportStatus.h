@@ -14,5 +14,6 @@ void ReportStatusFlush();
 void ReportStatusShow(const std::string& text);
 
 // The report stream has ended: an unfinished last line is handled as a
-// line, so that it is not joined to the next run's first line.
+// line, so that it is not joined to the next run's first line, and the
+// progress bar shows the sizes of every object the report named.
 void ReportEndOfStream();

@@ -32,6 +32,39 @@ std::unordered_map<gpointer, std::string> KeyOfRow;
 
 void (*RowsRemovedHook)(GtkTreeIter* top) = nullptr;
 
+// The last top-level row of ResultStore. Appending walks every top-level
+// row to find the last one; inserting after a known row does not. Forgotten
+// whenever rows go or move, so it never names a row that is gone.
+GtkTreeIter LastTopRow;
+bool HaveLastTopRow = false;
+
+void ForgetLastTopRow() {
+  HaveLastTopRow = false;
+}
+
+void ResultStoreRowDeleted(GtkTreeModel*, GtkTreePath*, gpointer) {
+  ForgetLastTopRow();
+}
+
+void ResultStoreRowsReordered(GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer, gpointer) {
+  ForgetLastTopRow();
+}
+
+// Adds a top-level row at the end of `store`.
+void AppendTopRow(GtkTreeStore* store, GtkTreeIter* iter) {
+  if (store != ResultStore) {
+    gtk_tree_store_append(store, iter, nullptr);
+    return;
+  }
+  GtkTreeIter next = LastTopRow;
+  if (HaveLastTopRow && !gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &next))
+    gtk_tree_store_insert_after(store, iter, nullptr, &LastTopRow);
+  else
+    gtk_tree_store_append(store, iter, nullptr);
+  LastTopRow = *iter;
+  HaveLastTopRow = true;
+}
+
 void ForgetAllRows() {
   RowsByKey.clear();
   KeyOfRow.clear();
@@ -95,6 +128,9 @@ GtkTreeStore* FillResultView(GtkTreeView* view) {
   SelectionNumber = 0;
   SelectedNumber = 0;
   GtkTreeStore* store = gtk_tree_store_new(3, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_STRING);
+  ForgetLastTopRow();
+  g_signal_connect(store, "row-deleted", G_CALLBACK(ResultStoreRowDeleted), nullptr);
+  g_signal_connect(store, "rows-reordered", G_CALLBACK(ResultStoreRowsReordered), nullptr);
   gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
   ResultStore = store;
   return store;
@@ -119,7 +155,7 @@ int AddItem(GtkTreeStore* store, GtkTreeIter* iter, GtkTreeIter* parent, const s
     }
     TopLevelUpdated = false;
     SelectionNumberInc();
-    gtk_tree_store_append(store, iter, nullptr);
+    AppendTopRow(store, iter);
     gtk_tree_store_set(store, iter, 0, FALSE, 1, shown.c_str(), 2, DisplayText(status).c_str(), -1);
     ResultList.insert(ResultIter(key));
     if (store == ResultStore) IndexRow(key, *iter);
@@ -153,6 +189,7 @@ void ResultListClear() {
 }
 
 void ResultRowsRemoving(GtkTreeIter* top) {
+  ForgetLastTopRow();
   if (!top) {
     ForgetAllRows();
   } else {

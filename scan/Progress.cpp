@@ -7,14 +7,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
-// Written by the main thread only; atomic so that a reader on another
-// thread never sees it torn.
+// Written by the main thread and by the size accounting thread.
 std::atomic<unsigned long long> DoneBytes{0};
+
+// The run the done bytes belong to: every reset begins a new one. A size
+// found for an earlier run is dropped; the lock makes the check and the
+// addition one step against a reset.
+std::atomic<unsigned> DoneRun{0};
+std::mutex DoneRunLock;
 
 // The walk of the scan run in progress. Touched by the main thread only.
 std::shared_ptr<SizeWalk> CurrentWalk;
@@ -146,7 +152,20 @@ void AddFilesSize(unsigned long size) {
   DoneBytes.fetch_add(size, std::memory_order_relaxed);
 }
 
+bool AddFilesSizeOfRun(unsigned long size, unsigned run) {
+  std::lock_guard<std::mutex> lock(DoneRunLock);
+  if (run != DoneRun.load()) return false;
+  DoneBytes.fetch_add(size, std::memory_order_relaxed);
+  return true;
+}
+
+unsigned DoneBytesRun() {
+  return DoneRun.load();
+}
+
 void ResetDoneBytes() {
+  std::lock_guard<std::mutex> lock(DoneRunLock);
+  DoneRun.fetch_add(1);
   DoneBytes.store(0);
 }
 

@@ -1,6 +1,7 @@
 // How far a scan run has come, estimated by size: a detached walker adds up
 // the sizes of the files under the run's targets while the report parser
-// adds up the sizes of the top-level objects named so far.
+// adds up the sizes of the top-level objects named so far (through the
+// accounting thread of scan/SizeAccounting.h).
 #pragma once
 
 #include <atomic>
@@ -37,10 +38,18 @@ void StopSizeWalker();
 // The current run's walk, or null.
 const SizeWalk* CurrentSizeWalk();
 
-// Adds a named top-level object's size to the done bytes (main thread).
+// Adds a named top-level object's size to the done bytes.
 void AddFilesSize(unsigned long size);
 
-// Sets the done bytes back to 0 (main thread).
+// Adds `size` to the done bytes if `run` (a DoneBytesRun value) is still
+// the current run; false, and nothing added, once it has been reset.
+bool AddFilesSizeOfRun(unsigned long size, unsigned run);
+
+// The run the done bytes count for now.
+unsigned DoneBytesRun();
+
+// Sets the done bytes back to 0 and begins a new run (main thread): sizes
+// still on their way for the run before are dropped.
 void ResetDoneBytes();
 
 // True when both the total and the done bytes are not 0.

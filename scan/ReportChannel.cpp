@@ -13,9 +13,16 @@
 
 namespace {
 
-// What one callback run may take before the window gets its turn.
-constexpr std::size_t kMaxBytesPerRun = 64 * 1024;
-constexpr gint64 kMaxMicrosPerRun = 10 * 1000;
+// What one callback run may take before the window gets its turn. The time
+// decides: every run that adds rows makes the results view grow and redraw
+// whole, so fewer, longer runs cost less, while the window still answers
+// well within a human's notice.
+constexpr std::size_t kMaxBytesPerRun = 1024 * 1024;
+constexpr gint64 kMaxMicrosPerRun = 30 * 1000;
+
+// One read takes what a full pipe holds, not a system call per few lines.
+// Main thread only.
+char ReadBuffer[64 * 1024];
 
 // The watch of each open scan pipe, by descriptor.
 std::unordered_map<int, guint> Watches;
@@ -49,11 +56,10 @@ enum class Drained { Empty, Later, Yielded, Ended };
 Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
   const gint64 start = g_get_monotonic_time();
   std::size_t taken = 0;
-  char buffer[256];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(fd, ReadBuffer, sizeof ReadBuffer);
     if (n > 0) {
-      ParserWrite(buffer, static_cast<int>(n));
+      ParserWrite(ReadBuffer, static_cast<int>(n));
       taken += static_cast<std::size_t>(n);
       if (taken >= maxBytes || g_get_monotonic_time() - start >= maxMicros) return Drained::Yielded;
       continue;

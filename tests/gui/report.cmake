@@ -2,5 +2,6 @@
 # the scan pipe.
 if(TARGET VantorGUI_Unix AND TARGET vt_standin_vantor)
   include(${CMAKE_CURRENT_LIST_DIR}/scan/ScanWindow.cmake)
-  vt_scan_window_test(report_gui_test ${CMAKE_CURRENT_SOURCE_DIR}/report/ReportReplayTest.cpp)
+  vt_scan_window_test(report_gui_test ${CMAKE_CURRENT_SOURCE_DIR}/report/ReportReplayTest.cpp
+                      ${CMAKE_CURRENT_SOURCE_DIR}/report/ProgressBarTest.cpp)
 endif()

@@ -1,0 +1,64 @@
+// The progress bar during and at the end of a report: it moves with the
+// sizes of the objects named, is redrawn only when it moves visibly, and
+// shows where the run ended.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/StartControls.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/scan/ScanWindow.h"
+
+namespace scantest {
+namespace {
+
+void CountFraction(GObject*, GParamSpec*, gpointer count) {
+  ++*static_cast<unsigned*>(count);
+}
+
+class ProgressBarTest : public ScanWindowTest {
+ protected:
+  double ScanAndWatch(unsigned& fractionsSet) {
+    fractionsSet = 0;
+    const gulong handler =
+        g_signal_connect(ProgressBar, "notify::fraction", G_CALLBACK(CountFraction), &fractionsSet);
+    SetTargets({tree_.path()});
+    {
+      CaptureFd quiet(1);
+      EXPECT_TRUE(ScanToEnd());
+    }
+    g_signal_handler_disconnect(ProgressBar, handler);
+    return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(ProgressBar));
+  }
+};
+
+TEST_F(ProgressBarTest, TheBarShowsTheLastObjectOfTheReport) {
+  Tree("file a zeros:10\nfile b zeros:100\n");
+  // No summary after the last object: nothing but the report's end
+  // follows it.
+  Replay(tree_ / "a - Ok\n" + tree_ / "b - Ok\n");
+  unsigned set = 0;
+  EXPECT_DOUBLE_EQ(ScanAndWatch(set), 1.0);
+  // An object named twice at the end counts once.
+  Replay(tree_ / "a - Ok\n" + tree_ / "a - Ok\n");
+  EXPECT_DOUBLE_EQ(ScanAndWatch(set), 10.0 / 110.0);
+}
+
+TEST_F(ProgressBarTest, TheBarIsSetOnlyWhenItMovesByAPixel) {
+  Tree("file a zeros:1\nfile b zeros:1\nfile big zeros:99998\n");
+  // a and b by turns: every line names a new object and moves the done
+  // bytes by one in a hundred thousand, five hundredths over the report.
+  const unsigned lines = 5000;
+  std::string report;
+  for (unsigned i = 0; i < lines; ++i) report += tree_ / (i % 2 ? "b - Ok\n" : "a - Ok\n");
+  report += "Objects scanned: 5000\n";
+  Replay(report);
+  unsigned set = 0;
+  EXPECT_DOUBLE_EQ(ScanAndWatch(set), lines / 100000.0);
+  // One setting per thousandth at most, and the last value.
+  EXPECT_GT(set, 0u);
+  EXPECT_LE(set, 60u);
+}
+
+}  // namespace
+}  // namespace scantest
