@@ -61,6 +61,18 @@ struct HookContainers {
   HookContainers() { SetResultRowsRemovedHook(ContainerRowsRemoved); }
 } hookContainers;
 
+// A name that ends in white space is taken whole where such an object is
+// known: on disk (a relative name against the working directory, as
+// everywhere) or in the results, whose file may be gone by now.
+bool ObjectKnown(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || FindResult(path);
+}
+
+struct HookObjects {
+  HookObjects() { SetObjectProbe(ObjectKnown); }
+} hookObjects;
+
 // The bar is redrawn only when a line moves it visibly: by a pixel of any
 // bar, or one pulse step in a while. Per line it would cost more than the
 // line itself.

@@ -1,5 +1,7 @@
 #include "report/ReportLine.h"
 
+#include <string>
+
 namespace {
 
 bool IsSpace(char c) {
@@ -10,7 +12,27 @@ bool IsBlankOrControl(unsigned char c) {
   return c <= ' ' || c == 0x7f;
 }
 
+ObjectProbe Probe = nullptr;
+
+// The scanner puts white space between a name and its verdict, so a name
+// that itself ends in white space runs into it. Trimming it all would make
+// the row name another file, which Delete would then remove. The longest
+// known name wins; one blank separator is always taken off.
+std::string_view KnownObject(std::string_view shown, std::string_view trimmed) {
+  if (!Probe || shown.size() < trimmed.size() + 2) return trimmed;
+  std::string candidate(shown.substr(0, shown.size() - 1));
+  while (candidate.size() > trimmed.size()) {
+    if (Probe(candidate)) return shown.substr(0, candidate.size());
+    candidate.pop_back();
+  }
+  return trimmed;
+}
+
 }  // namespace
+
+void SetObjectProbe(ObjectProbe probe) {
+  Probe = probe;
+}
 
 int StatusRule(const parseType& codes, bool cureing) {
   if (codes.has(ACTION) && codes.has(ERROR_WITH_ACTION)) return 1;
@@ -48,7 +70,8 @@ void AnalyseLine(std::string_view line, bool cureing, LineView& out) {
   out.shownPath = part.substr(depth);
   std::string_view path = out.shownPath;
   while (!path.empty() && IsSpace(path.back())) path.remove_suffix(1);
-  out.path = path;
+  // Members of containers have no name on disk to ask about.
+  out.path = depth == 0 ? KnownObject(out.shownPath, path) : path;
   out.statusRule = StatusRule(row->codes, cureing);
 }
 

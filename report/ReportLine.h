@@ -21,8 +21,10 @@ struct LineView {
   std::string_view verdict;    // from the phrase to the end of the line
   std::size_t depth = 0;       // the ">" marks that start pathPart
   std::string_view shownPath;  // pathPart without those marks
-  std::string_view path;       // shownPath without trailing white space
-  int statusRule = 0;          // 0: none; 1 to 8 the first status rule that holds
+  // shownPath without trailing white space; at depth 0, where the probe
+  // knows an object whose own name keeps some of it, that name.
+  std::string_view path;
+  int statusRule = 0;  // 0: none; 1 to 8 the first status rule that holds
 
   bool info() const { return match.row && match.row->codes.has(INFO_LINE); }
 };
@@ -33,6 +35,12 @@ int StatusRule(const parseType& codes, bool cureing);
 
 // Fills `out` from `line`; the views stay valid while `line` does.
 void AnalyseLine(std::string_view line, bool cureing, LineView& out);
+
+// Tells whether a top-level object of this name is known: it exists, or
+// the results hold it. Null (the default): nothing is asked, and the path
+// of a line is always its text without any trailing white space.
+using ObjectProbe = bool (*)(const std::string& path);
+void SetObjectProbe(ObjectProbe probe);
 
 // Removes trailing blanks and control characters; the first character
 // always stays. Bytes of other scripts are kept.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfHolder.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "targets/FileList.h"
@@ -61,6 +62,9 @@ std::string LongRelativeName(const std::string& root, std::size_t total) {
 std::vector<OddName> OddNames(const std::string& root) {
   return {
       {"blanks", " two  blanks.com", "two  blanks.com", nullptr, nullptr, false},
+      // The report puts a blank between a name and its verdict, so the
+      // name's own trailing blank and the separator run together.
+      {"trailing blanks", "trailing blanks  ", "trailing blanks", nullptr, nullptr, false},
       {"quotes", "it's \"quoted\".com", "its quoted.com", nullptr, nullptr, false},
       {"markup", "fish & <chips> &amp;.com", "fish &amp; &lt;chips&gt; &amp;amp;.com", nullptr,
        nullptr, false},
@@ -275,6 +279,30 @@ TEST_F(OddNamesTest, DeleteRemovesEachFileByItsOwnBytes) {
   EXPECT_TRUE(ResultList.empty());
   EXPECT_EQ(SelectionNumber, 0u);
   for (const OddName& odd : names_) EXPECT_FALSE(Exists(tree_ / odd.name)) << odd.what;
+  ExpectLookalikesUntouched();
+}
+
+TEST_F(OddNamesTest, AnOutcomeAfterTheFileIsGoneReachesItsRow) {
+  // The scanner deletes what it finds: its outcome lines name files that
+  // no longer exist.
+  ASSERT_TRUE(getMainConf().SetValueS("InfectedFiles", "Delete"));
+  SetTargets(Targets());
+  {
+    CaptureFd quiet(1);
+    ASSERT_TRUE(ScanToEnd(60));
+  }
+  const std::vector<Row> rows = ResultRows();
+  ASSERT_EQ(rows.size(), names_.size()) << Outline(rows);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    EXPECT_FALSE(Exists(tree_ / names_[i].name)) << names_[i].what;
+    // A name that ends in white space is told from the blank before its
+    // verdict only by asking the disk; by the time its lines are read, the
+    // scanner has removed it. Its row then carries the trimmed name.
+    const std::string& name = names_[i].name;
+    if (name.back() == ' ') continue;
+    EXPECT_EQ(rows[i].name, Target(names_[i])) << names_[i].what;
+    EXPECT_EQ(rows[i].status, "deleted!") << names_[i].what;
+  }
   ExpectLookalikesUntouched();
 }
 
