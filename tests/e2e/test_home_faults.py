@@ -2,7 +2,9 @@
 and closes: HOME names a path under a regular file (no folder can be made
 there, whoever runs the program: ENOTDIR), the disk is full (a file size
 limit on the program's process, below the size of a settings file), and
-HOME is empty (the per-user folder is then /tmp//.vantor/)."""
+HOME is empty (the per-user folder is then /tmp//.vantor/). Where the
+machine lets a test make a mount namespace, also with HOME on a read-only
+mount, which stops root too (EROFS)."""
 
 import os
 import resource
@@ -12,6 +14,7 @@ import subprocess
 from vte2e import a11y, step, wait
 from vte2e.mainwindow import MainWindow
 from vte2e.program import Program
+from vte2e.settings import Settings
 
 
 class LimitedProgram(Program):
@@ -40,6 +43,28 @@ class LimitedProgram(Program):
         self.window = a11y.find(self.app, "frame", timeout=timeout,
                                 where=lambda n: a11y.showing(n))
         return self
+
+
+class ReadOnlyHomeProgram(Program):
+    """The program in a mount namespace of its own, where HOME is mounted
+    read-only over itself. The shell and unshare exec, so the pid stays
+    the program's."""
+
+    def start(self, timeout=30.0):
+        self.output_path = self.ws.next_output()
+        self._output = open(self.output_path, "wb")
+        self.process = subprocess.Popen(
+            ["unshare", "-m", "sh", "-c", READ_ONLY_HOME + ' && exec "$1"', "sh",
+             self.ws.program],
+            env=self.ws.environment(self.lang, self.extra_env), cwd=self.ws.work,
+            stdin=subprocess.DEVNULL, stdout=self._output, stderr=subprocess.STDOUT)
+        self.app = a11y.application(self.process.pid, timeout)
+        self.window = a11y.find(self.app, "frame", timeout=timeout,
+                                where=lambda n: a11y.showing(n))
+        return self
+
+
+READ_ONLY_HOME = 'mount --bind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME"'
 
 
 def toggle_subdirs(main):
@@ -102,6 +127,33 @@ def full_disk(s):
     assert program.close_window() == 0
 
 
+def read_only_home(s):
+    ws = s.ws
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", READ_ONLY_HOME + ' && ! touch "$HOME/probe"'],
+                           env=ws.environment(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+    if os.path.exists(os.path.join(ws.home, "probe")):
+        os.unlink(os.path.join(ws.home, "probe"))
+    if probe.returncode != 0:
+        s.log("no read-only mount here: that case is not tried")
+        return
+    base = os.path.join(ws.home, ".vantor")
+    ini = os.path.join(base, "vantor.ini")
+    before = read(ini)
+    ticked = Settings.read(ini).word("Scanner", "ScanSubDirectories") == "Yes"
+    names = sorted(os.listdir(base))
+    program = ReadOnlyHomeProgram(ws)
+    s.programs.append(program)
+    program.start()
+    main = MainWindow(program)
+    assert toggle_subdirs(main) == ticked, "the box does not show the settings file's value"
+    ws.shot("read-only-home")
+    status = program.close_window()
+    assert status == 0, f"the program ended with status {status}"
+    assert read(ini) == before, "the settings file changed"
+    assert sorted(os.listdir(base)) == names, sorted(os.listdir(base))
+
+
 def empty_home(s):
     shared = "/tmp/.vantor"
     try:
@@ -128,6 +180,7 @@ def body(s):
     shutil.rmtree(s.ws.home)
     os.makedirs(s.ws.home)
     full_disk(s)
+    read_only_home(s)
     empty_home(s)
 
 
