@@ -29,9 +29,13 @@ struct Named {
   unsigned run;  // the run it was named in
 };
 
-// How many names the thread accounts between two updates of the count of
-// waiting names: few enough that a waiting parser goes on soon.
-constexpr std::size_t kReportEvery = 64;
+// A stat costs a few microseconds, mostly the system call itself: one
+// thread alone keeps up with the report only just, and the calls of two
+// threads do not hold each other up.
+constexpr std::size_t kThreads = 2;
+// How many names a thread takes from the queue at once: enough to make the
+// lock cheap, few enough that a waiting parser goes on soon.
+constexpr std::size_t kTakeAtOnce = 64;
 
 class Accounting {
  public:
@@ -45,7 +49,7 @@ class Accounting {
   void HandOff() {
     if (batch_.empty()) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!EnsureThread()) {
+    if (!EnsureThreads()) {
       lock.unlock();
       AccountHere();
       return;
@@ -58,7 +62,7 @@ class Accounting {
     for (Named& named : batch_) queue_.push_back(std::move(named));
     waiting_ += batch_.size();
     batch_.clear();
-    if (idle_) wake_.notify_one();
+    if (idle_ > 0) wake_.notify_all();
   }
 
   bool Settle(std::chrono::microseconds timeout) {
@@ -77,15 +81,15 @@ class Accounting {
 
   void Stop() {
     batch_.clear();
-    std::thread thread;
+    std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!thread_.joinable()) return;
+      if (threads_.empty()) return;
       stop_.store(true);
-      wake_.notify_one();
-      thread = std::move(thread_);
+      wake_.notify_all();
+      threads.swap(threads_);
     }
-    thread.join();
+    for (std::thread& thread : threads) thread.join();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();
     waiting_ = 0;
@@ -95,15 +99,16 @@ class Accounting {
   }
 
  private:
-  // Called with the lock held.
-  bool EnsureThread() {
-    if (thread_.joinable()) return true;
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      return false;
+  // Called with the lock held. True when at least one thread runs.
+  bool EnsureThreads() {
+    while (threads_.size() < kThreads) {
+      try {
+        threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
-    return true;
+    return !threads_.empty();
   }
 
   static void Account(const Named& named) {
@@ -113,7 +118,7 @@ class Accounting {
     if (Probe.load()(named.name, size)) AddFilesSizeOfRun(size, named.run);
   }
 
-  // Without a thread the parser accounts its names itself, as it waits.
+  // Without a thread the parser accounts its names itself.
   void AccountHere() {
     for (const Named& named : batch_) Account(named);
     batch_.clear();
@@ -127,30 +132,29 @@ class Accounting {
   }
 
   void Run() {
+    std::vector<Named> work;
+    work.reserve(kTakeAtOnce);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_.load()) {
       if (queue_.empty()) {
-        idle_ = true;
+        ++idle_;
         wake_.wait(lock, [&] { return !queue_.empty() || stop_.load(); });
-        idle_ = false;
+        --idle_;
         continue;
       }
-      std::deque<Named> work;
-      work.swap(queue_);
+      while (!queue_.empty() && work.size() < kTakeAtOnce) {
+        work.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
       lock.unlock();
-      std::size_t since = 0;
       for (const Named& named : work) {
         if (stop_.load(std::memory_order_relaxed)) break;
         Account(named);
-        if (++since == kReportEvery) {
-          std::lock_guard<std::mutex> relock(mutex_);
-          Accounted(since);
-          since = 0;
-        }
       }
       lock.lock();
       if (stop_.load()) break;
-      Accounted(since);
+      Accounted(work.size());
+      work.clear();
     }
   }
 
@@ -163,11 +167,11 @@ class Accounting {
   std::condition_variable done_;   // nothing is waiting any more
   std::deque<Named> queue_;
   std::size_t waiting_ = 0;  // in the queue and in the thread's hands
-  bool idle_ = false;        // the thread waits for names
+  std::size_t idle_ = 0;     // threads waiting for names
   bool parserWaits_ = false;
   bool settling_ = false;
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 Accounting& TheAccounting() {
