@@ -17,15 +17,18 @@ ObjectProbe Probe = nullptr;
 // The scanner puts white space between a name and its verdict, so a name
 // that itself ends in white space runs into it. Trimming it all would make
 // the row name another file, which Delete would then remove. The longest
-// known name wins; one blank separator is always taken off.
+// known name wins; one character, the separator, always goes. When no name
+// is known (the scanner has deleted or moved the file before its lines are
+// read), the name is the text without that one separator.
 std::string_view KnownObject(std::string_view shown, std::string_view trimmed) {
   if (!Probe || shown.size() < trimmed.size() + 2) return trimmed;
-  std::string candidate(shown.substr(0, shown.size() - 1));
+  const std::string_view longest = shown.substr(0, shown.size() - 1);
+  std::string candidate(longest);
   while (candidate.size() > trimmed.size()) {
     if (Probe(candidate)) return shown.substr(0, candidate.size());
     candidate.pop_back();
   }
-  return trimmed;
+  return Probe(candidate) ? trimmed : longest;
 }
 
 }  // namespace

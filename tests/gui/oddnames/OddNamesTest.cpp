@@ -283,9 +283,17 @@ TEST_F(OddNamesTest, DeleteRemovesEachFileByItsOwnBytes) {
 }
 
 TEST_F(OddNamesTest, AnOutcomeAfterTheFileIsGoneReachesItsRow) {
-  // The scanner deletes what it finds: its outcome lines name files that
-  // no longer exist.
+  // The scanner deletes what it finds: by the time its lines are read, the
+  // files they name no longer exist.
   ASSERT_TRUE(getMainConf().SetValueS("InfectedFiles", "Delete"));
+  // A name that ends in white space is then told from the blank before its
+  // verdict by nothing but the report itself; with a namesake without
+  // that white space beside it, the namesake's name is all that is known.
+  for (const OddName& odd : names_) {
+    if (odd.name.back() == ' ') {
+      ASSERT_EQ(unlink(Lookalike(odd).c_str()), 0);
+    }
+  }
   SetTargets(Targets());
   {
     CaptureFd quiet(1);
@@ -294,16 +302,14 @@ TEST_F(OddNamesTest, AnOutcomeAfterTheFileIsGoneReachesItsRow) {
   const std::vector<Row> rows = ResultRows();
   ASSERT_EQ(rows.size(), names_.size()) << Outline(rows);
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    EXPECT_FALSE(Exists(tree_ / names_[i].name)) << names_[i].what;
-    // A name that ends in white space is told from the blank before its
-    // verdict only by asking the disk; by the time its lines are read, the
-    // scanner has removed it. Its row then carries the trimmed name.
-    const std::string& name = names_[i].name;
-    if (name.back() == ' ') continue;
-    EXPECT_EQ(rows[i].name, Target(names_[i])) << names_[i].what;
-    EXPECT_EQ(rows[i].status, "deleted!") << names_[i].what;
+    const OddName& odd = names_[i];
+    EXPECT_FALSE(Exists(tree_ / odd.name)) << odd.what;
+    EXPECT_EQ(rows[i].name, Target(odd)) << odd.what;
+    EXPECT_EQ(rows[i].status, "deleted!") << odd.what;
+    if (odd.name.back() != ' ') {
+      EXPECT_EQ(ReadFile(Lookalike(odd)), "clean " + std::string(odd.what) + "\n") << odd.what;
+    }
   }
-  ExpectLookalikesUntouched();
 }
 
 TEST_F(OddNamesTest, CureListsEachFileAndChangesItsRow) {
