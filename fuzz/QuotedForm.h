@@ -1,10 +1,10 @@
 // Which values the settings files can carry through a write and a read.
 //
-// The format has no escape for a backslash, a line feed, a comma inside a
-// list item's first word, or brackets; these rules say exactly which
-// values come back as they were written. Everything else still has to come
-// back as *something* stable: a second write and read must not change it
-// again.
+// The format has no escape for a backslash, a line feed (the writer cuts
+// a value there), a comma inside a list item's first word, or brackets;
+// these rules say exactly which values come back as they were written.
+// Everything else still has to come back as *something* stable: a second
+// write and read must not change it again.
 #pragma once
 
 #include <deque>
@@ -53,9 +53,5 @@ bool FirstToken(const std::string& word, std::string* token);
 // as a key line: it holds both a "[" and a "]" (the known headers
 // included).
 bool ReadsAsSectionLine(const std::string& line);
-
-// The reader's line buffer holds lines of up to this many characters
-// (without the line feed); a longer line is not read as a key line.
-constexpr std::size_t kLongestLine = 65534;
 
 }  // namespace fuzz

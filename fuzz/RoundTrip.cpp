@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -90,6 +91,26 @@ std::string Describe(const Value& value) {
   return "(none)";
 }
 
+// What the writer puts in the file for `value`: no value may break its
+// line, so a scalar is written up to its first line break and a list item
+// holding one is left out.
+Value AsWritten(Value value) {
+  auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
+  switch (value.type) {
+    case VS::TypeString:
+    case VS::TypeWord:
+      value.s.erase(std::min(value.s.find_first_of("\r\n"), value.s.size()));
+      break;
+    case VS::TypeStringList:
+    case VS::TypeWordList:
+      value.v.erase(std::remove_if(value.v.begin(), value.v.end(), breaks), value.v.end());
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
 bool IsSaved(const VS& store) {
   return (store.param & VS::VarParam(VS::ParamNotSaved | VS::ParamDerived)).none();
 }
@@ -161,7 +182,7 @@ std::vector<ExpectedLine> ExpectedLines(const ConfHolder& conf) {
     lines.push_back({section.header, ""});
     for (const auto& [key, store] : conf.Variables()) {
       if ((store.param & VS::VarParam(section.param)).none() || !IsSaved(store)) continue;
-      const Value value = ValueOf(store);
+      const Value value = AsWritten(ValueOf(store));
       ExpectedLine line{KeyLine(key, value), ""};
       if (value.type == VS::TypeWordList && !value.v.empty() && value.v.back().empty())
         line.alternative = line.text + ",";
@@ -177,9 +198,8 @@ bool IsHeaderLine(const std::string& line) {
          line == "[Updater]";
 }
 
-// Whether `text` is the expected lines, each ended by a line feed (a
-// value may hold line feeds of its own, so the text is matched line by
-// expected line, not cut at line feeds). A header line may also be
+// Whether `text` is the expected lines, each ended by a line feed. A
+// header line may also be
 // repeated right after a key line that reads as a section line: that is
 // how a writer keeps the section's remaining keys in their section. On a
 // mismatch `where` tells what differs first.
@@ -326,18 +346,12 @@ void CheckRoundTrip(ConfHolder& written, int settleRounds) {
   Require(back->ReadIniFile(file), [] { return "ReadIniFile failed"; });
 
   // A slot comes back when one of the lines written for it is read as a
-  // key line and its value is one the format can hold. A value holding a
-  // line feed is written as it is, and what follows the line feed is read
-  // as lines of its own, which may name any variable: then no value is
-  // promised, only that what came back settles.
+  // key line and its value, as written, is one the format can hold.
   std::map<const void*, bool> slotSurvives;
-  bool lineFeedWritten = false;
   for (const auto& [key, store] : written.Variables()) {
     if (!IsSaved(store)) continue;
-    const Value value = ValueOf(store);
-    const std::string line = KeyLine(key, value);
-    lineFeedWritten = lineFeedWritten || line.find('\n') != std::string::npos;
-    const bool lineRead = !ReadsAsSectionLine(line) && line.size() <= kLongestLine;
+    const Value value = AsWritten(ValueOf(store));
+    const bool lineRead = !ReadsAsSectionLine(KeyLine(key, value));
     slotSurvives[store.value] = slotSurvives[store.value] || (lineRead && ValueSurvives(value));
   }
 
@@ -345,8 +359,8 @@ void CheckRoundTrip(ConfHolder& written, int settleRounds) {
   for (const auto& entry : written.Variables()) {
     const std::string& key = entry.first;
     const VS& store = entry.second;
-    if (lineFeedWritten || !IsSaved(store) || !slotSurvives[store.value]) continue;
-    Value want = ValueOf(store);
+    if (!IsSaved(store) || !slotSurvives[store.value]) continue;
+    Value want = AsWritten(ValueOf(store));
     // A word without a token leaves the value the object had.
     std::string token;
     if (want.type == VS::TypeWord)
