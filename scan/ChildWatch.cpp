@@ -25,15 +25,16 @@ gboolean OnChildEnded(GIOChannel*, GIOCondition, gpointer) {
 
 }  // namespace
 
-void ChildWatchInstall() {
-  if (WakeRead >= 0) return;
+bool ChildWatchInstall() {
+  if (WakeRead >= 0) return true;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   WakeRead = fds[0];
   WakeWrite = fds[1];
   GIOChannel* channel = g_io_channel_unix_new(WakeRead);
   g_io_add_watch(channel, G_IO_IN, OnChildEnded, nullptr);
   g_io_channel_unref(channel);
+  return true;
 }
 
 void ChildWatchPoke() {

@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
-// Creates the pipe and its watch once; later calls do nothing.
-void ChildWatchInstall();
+// Creates the pipe and its watch once; later calls do nothing. False (with
+// errno set) when the pipe cannot be made: a scanner started then would
+// never be noticed ending.
+bool ChildWatchInstall();
 
 // Makes the main loop look at the scanner once more, as a SIGCHLD would.
 void ChildWatchPoke();

@@ -96,6 +96,17 @@ void ReportChannelsDrain(std::size_t maxBytes, gint64 maxMicros) {
   FinishRun();
 }
 
+void ReportChannelsClose() {
+  if (Watches.empty()) return;
+  std::vector<std::pair<int, guint>> open(Watches.begin(), Watches.end());
+  for (const auto& [fd, id] : open) {
+    g_source_remove(id);
+    Close(fd);
+  }
+  ReportEndOfStream();
+  FinishRun();
+}
+
 extern "C" gboolean inputCallback(GIOChannel* channel, GIOCondition, gpointer) {
   const int fd = g_io_channel_unix_get_fd(channel);
   const Drained result = Drain(fd, kMaxBytesPerRun, kMaxMicrosPerRun);

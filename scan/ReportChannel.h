@@ -22,6 +22,12 @@ int OpenReportChannels();
 // lines into a full pipe can end.
 void ReportChannelsDrain(std::size_t maxBytes = 1024 * 1024, gint64 maxMicros = G_USEC_PER_SEC);
 
+// Ends the watch of every scan pipe still open and closes our read ends;
+// an unfinished last line is handled as a line. The end-of-run reset calls
+// it after its last drain: a process the scanner left behind may hold the
+// write end open for as long as it likes, but the run is over.
+void ReportChannelsClose();
+
 extern "C" {
 // The watch's callback. One run handles a bounded amount and then yields to
 // the main loop; the rest comes with the next run.

@@ -25,8 +25,15 @@ pid_t ScannerPid = 0;
 std::string ScanListFile;
 std::string ScanConfFile;
 std::deque<std::string> ScanTargets;
+long ScannerStartDelayMs = 1000;
 
 namespace {
+
+// The read end of the pipe on which the child reports a scanner that could
+// not be started (its errno); -1 while no run is recorded. The write end is
+// closed on a successful execv, so the reader finds the end of the stream
+// then.
+int ExecErrorFd = -1;
 
 // How long Stop lets the scanner end by itself before it is killed.
 constexpr gint64 kStopGraceMicros = 2 * G_USEC_PER_SEC;
@@ -57,33 +64,71 @@ void RemoveTempFiles() {
 }
 
 // The child's whole life before the scanner: no allocation, no lock.
-[[noreturn]] void RunChild(const ScannerLaunch& launch, int readEnd, int writeEnd) {
-  close(readEnd);
-  struct timespec second = {1, 0};
-  while (nanosleep(&second, &second) != 0) {
+[[noreturn]] void RunChild(const ScannerLaunch& launch, const int report[2], const int execError[2],
+                           struct timespec delay) {
+  close(report[0]);
+  close(execError[0]);
+  while (nanosleep(&delay, &delay) != 0) {
   }
-  if (writeEnd != STDOUT_FILENO) {
-    dup2(writeEnd, STDOUT_FILENO);
-    close(writeEnd);
+  if (report[1] != STDOUT_FILENO) {
+    dup2(report[1], STDOUT_FILENO);
+    close(report[1]);
   }
   StartVantorScanner(launch);
+  const int error = errno;
+  if (write(execError[1], &error, sizeof error) < 0) {
+    // Nobody to tell: the run ends as for any scanner that ends.
+  }
   _exit(127);
+}
+
+void ClosePair(int fds[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] >= 0) close(fds[i]);
+    fds[i] = -1;
+  }
+}
+
+// A run that cannot be started leaves nothing behind: no descriptor, no
+// file, no running look; the status bar says why.
+void AbandonStart(const std::string& problem) {
+  RemoveTempFiles();
+  ScanTargets.clear();
+  Cureing = false;
+  if (ProgressBar) gtk_widget_hide(ProgressBar);
+  SetStartTogglesActive(false);  // runs the stop path, which finds no scanner
+  ReportStatusShow(problem);
+}
+
+// Why the scanner could not be started, as the child told it; 0 when it
+// started (or nothing was told).
+int TakeExecError() {
+  if (ExecErrorFd < 0) return 0;
+  int error = 0;
+  ssize_t n;
+  while ((n = read(ExecErrorFd, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(ExecErrorFd);
+  ExecErrorFd = -1;
+  return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 void StartScan() {
   std::string option;
+  std::string problem;
   ScanTargets.clear();
   StopSizeWalker();
   ResetDoneBytes();
   if (Cureing)
-    PrepareCureList(ScanListFile, ScanConfFile, option, ScanTargets);
+    PrepareCureList(ScanListFile, ScanConfFile, option, ScanTargets, &problem);
   else
-    PrepareScanList(ScanListFile, ScanConfFile, option, ScanTargets);
+    PrepareScanList(ScanListFile, ScanConfFile, option, ScanTargets, &problem);
 
   if (ScanTargets.empty()) {
     RemoveTempFiles();
     Cureing = false;
     SetStartTogglesActive(false);  // runs the stop path, which finds no scanner
+    if (!problem.empty()) ReportStatusShow(problem);
     return;
   }
 
@@ -93,29 +138,43 @@ void StartScan() {
   SetTargetsSensitive(false);
   CureButtonSensentive(false);
 
+  const struct timespec delay = {ScannerStartDelayMs / 1000,
+                                 (ScannerStartDelayMs % 1000) * 1000000};
+  int report[2] = {-1, -1};
+  int execError[2] = {-1, -1};
+  // Without the watch the scanner's end would never be noticed.
+  if (!ChildWatchInstall() || pipe2(report, O_CLOEXEC) != 0 || pipe2(execError, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ClosePair(report);
+    ClosePair(execError);
+    AbandonStart(ScanStartProblem(error));
+    return;
+  }
   // Other threads exist (GLib's, the size walker of an earlier run): all
   // that allocates is done here, before fork.
   const ScannerLaunch launch = PrepareVantorScanner(ScanListFile, ScanConfFile, option);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return;
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
   if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
+    const int error = errno;
+    ClosePair(report);
+    ClosePair(execError);
+    AbandonStart(ScanStartProblem(error));
     return;
   }
-  if (pid == 0) RunChild(launch, fds[0], fds[1]);
+  if (pid == 0) RunChild(launch, report, execError, delay);
 
   ScannerPid = pid;
   // Only the child writes: once it is gone, the report reaches its end.
-  close(fds[1]);
+  close(report[1]);
+  close(execError[1]);
+  fcntl(execError[0], F_SETFL, O_NONBLOCK);
+  ExecErrorFd = execError[0];
   StartSizeWalker(ScanTargets);
-  ChildWatchInstall();
   signal_set(SIGCHLD, handler_sigchild);
   ChildWatchPoke();  // a child that ended before the reaction was installed
-  ReportChannelOpen(fds[0]);
+  ReportChannelOpen(report[0]);
 }
 
 void StopScan() {
@@ -158,6 +217,10 @@ void ScanRunEnded() {
   while (waitpid(ScannerPid, &status, 0) < 0 && errno == EINTR) {
   }
   ScannerPid = 0;
+  // What is left in the pipe now was read above; a process the scanner
+  // left behind may keep the write end open, but it is not the scanner.
+  ReportChannelsClose();
+  const int execError = TakeExecError();
   ReportStatusShow("");
   ResetDoneBytes();
   if (ProgressBar) gtk_widget_hide(ProgressBar);
@@ -167,4 +230,5 @@ void ScanRunEnded() {
   StartButtonSetLook(_("Start"), "gtk-media-play");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
   if (StartButton1) gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(StartButton1), FALSE);
+  if (execError != 0) ReportStatusShow(ScanStartProblem(execError));
 }

@@ -25,6 +25,9 @@ extern std::deque<std::string> ScanTargets;
 // scanner of their build; the program never changes it, so it stays the
 // installation's scanner.
 extern std::string ScannerProgramPath;
+// How long the child waits before it starts the scanner, in milliseconds.
+// Test seam like the path: tests that start many runs shorten it.
+extern long ScannerStartDelayMs;
 
 // Everything the child needs, made in the parent before fork: between fork
 // and execv the child may neither allocate nor take a lock, since other
@@ -45,13 +48,21 @@ void handler_sigchild(int signal);
 
 // A normal scan: the two temporary files, then the ticked targets of the
 // target list without neighbouring repeats, written to the list file;
-// `option` is "-fl" when there is any target.
+// `option` is "-fl" when there is any target. When there are targets but
+// the run cannot be prepared (a temporary file that cannot be made or
+// written, a name that the one-name-a-line list cannot hold), `targets`
+// stays empty and `problem`, where given, says why for the status bar.
 void PrepareScanList(std::string& listFile, std::string& confFile, std::string& option,
-                     std::deque<std::string>& targets);
+                     std::deque<std::string>& targets, std::string* problem = nullptr);
 // A cure run: the two temporary files, then the canonical paths of the
-// ticked top-level results; `option` is "-cu" when there is any.
+// ticked top-level results; `option` is "-cu" when there is any. Fails as
+// PrepareScanList does.
 void PrepareCureList(std::string& listFile, std::string& confFile, std::string& option,
-                     std::deque<std::string>& targets);
+                     std::deque<std::string>& targets, std::string* problem = nullptr);
+
+// The status bar text of a run that could not start, with the system's
+// text for `error`.
+std::string ScanStartProblem(int error);
 
 // Creates an empty file from a template ending in "XXXXXX"; returns its
 // name, or "" when it cannot be created.

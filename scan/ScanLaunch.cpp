@@ -1,4 +1,5 @@
 // The files and the command line of a scan run, and the child's few steps.
+#include <glib/gi18n.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,14 +22,68 @@ namespace {
 const char kConfTemplate[] = "/tmp/vantor_conf.XXXXXX";
 const char kListTemplate[] = "/tmp/vantor_scanner.XXXXXX";
 
-void WriteList(const std::string& listFile, const std::deque<std::string>& paths) {
+// False (with errno set) when the list cannot be written whole: a scanner
+// given a short list would scan less than was asked and pass as done.
+bool WriteList(const std::string& listFile, const std::deque<std::string>& paths) {
+  errno = 0;
   std::ofstream out(listFile, std::ios::out | std::ios::trunc | std::ios::binary);
   for (const std::string& path : paths) out << path << '\n';
+  out.close();
+  if (out) return true;
+  if (errno == 0) errno = EIO;
+  return false;
 }
 
-void CreateBothFiles(std::string& listFile, std::string& confFile) {
+// Both files, configuration first; 0, or the error of the first that
+// failed. A name made before the failure is kept, so that it is removed.
+int CreateBothFiles(std::string& listFile, std::string& confFile) {
+  int error = 0;
   confFile = CreateTempFile(kConfTemplate);
+  if (confFile.empty()) error = errno ? errno : EIO;
   listFile = CreateTempFile(kListTemplate);
+  if (listFile.empty() && error == 0) error = errno ? errno : EIO;
+  return error;
+}
+
+// The list file holds one name a line: a name with a line break in it
+// would reach the scanner as two other names.
+const std::string* NameWithLineBreak(const std::deque<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.find('\n') != std::string::npos) return &path;
+  }
+  return nullptr;
+}
+
+std::string LineBreakProblem(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    if (c == '\n')
+      shown += "\\n";
+    else
+      shown += c;
+  }
+  std::unique_ptr<gchar, decltype(&g_free)> text(
+      g_strdup_printf(_("Could not start the scanner: the target name \"%s\" holds a line break"),
+                      shown.c_str()),
+      g_free);
+  return text.get();
+}
+
+// Writes the list and hands the targets over, or says why not.
+void TakeTargets(int fileError, const std::string& listFile, const std::deque<std::string>& found,
+                 std::deque<std::string>& targets, std::string* problem) {
+  std::string why;
+  if (fileError != 0)
+    why = ScanStartProblem(fileError);
+  else if (const std::string* bad = NameWithLineBreak(found))
+    why = LineBreakProblem(*bad);
+  else if (!WriteList(listFile, found))
+    why = ScanStartProblem(errno);
+  if (!why.empty()) {
+    if (problem) *problem = why;
+    return;
+  }
+  targets.insert(targets.end(), found.begin(), found.end());
 }
 
 }  // namespace
@@ -40,25 +95,29 @@ std::string CreateTempFile(std::string templ) {
   return templ;
 }
 
+std::string ScanStartProblem(int error) {
+  std::unique_ptr<gchar, decltype(&g_free)> text(
+      g_strdup_printf(_("Could not start the scanner: %s"), g_strerror(error)), g_free);
+  return text.get();
+}
+
 void PrepareScanList(std::string& listFile, std::string& confFile, std::string& option,
-                     std::deque<std::string>& targets) {
-  CreateBothFiles(listFile, confFile);
+                     std::deque<std::string>& targets, std::string* problem) {
+  const int fileError = CreateBothFiles(listFile, confFile);
   std::deque<std::string> ticked;
   GtkTreeView2FileList(GetFileView(), ticked);
-  if (ticked.empty() || listFile.empty() || confFile.empty()) return;
+  if (ticked.empty()) return;
   std::deque<std::string> kept;
   for (const std::string& path : ticked) {
     if (kept.empty() || kept.back() != path) kept.push_back(path);
   }
-  WriteList(listFile, kept);
-  targets.insert(targets.end(), kept.begin(), kept.end());
-  option = "-fl";
+  TakeTargets(fileError, listFile, kept, targets, problem);
+  if (!targets.empty()) option = "-fl";
 }
 
 void PrepareCureList(std::string& listFile, std::string& confFile, std::string& option,
-                     std::deque<std::string>& targets) {
-  CreateBothFiles(listFile, confFile);
-  if (listFile.empty() || confFile.empty()) return;
+                     std::deque<std::string>& targets, std::string* problem) {
+  const int fileError = CreateBothFiles(listFile, confFile);
   GtkTreeModel* model = gtk_tree_view_get_model(GetResultTreeView());
   std::deque<std::string> found;
   GtkTreeIter iter;
@@ -75,9 +134,8 @@ void PrepareCureList(std::string& listFile, std::string& confFile, std::string& 
     found.push_back(path);
   }
   if (found.empty()) return;
-  WriteList(listFile, found);
-  targets.insert(targets.end(), found.begin(), found.end());
-  option = "-cu";
+  TakeTargets(fileError, listFile, found, targets, problem);
+  if (!targets.empty()) option = "-cu";
 }
 
 ScannerLaunch PrepareVantorScanner(const std::string& listFile, const std::string& confFile,

@@ -2,6 +2,7 @@
 // See standin/README.md for the report it writes and the environment
 // variables that the tests use.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,33 @@ void InfoLines(standin::ReportWriter& report, const std::string& engine, std::si
   report.Line(std::string(standin::kTotalRecords) + " " + std::to_string(records));
 }
 
+// A helper process of the scanner that outlives it: it keeps the report's
+// write end open for `ms` milliseconds after the scanner itself is gone.
+// Its record (scanner-child.log) names it, so that a test can end it.
+void LeaveChild(long ms) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return;
+  standin::Fields fields = {{"program", "scanner-child"},
+                            {"pid", std::to_string(getpid())},
+                            {"ppid", std::to_string(getppid())}};
+  standin::AppendRecord("scanner-child", fields);
+  standin::SleepMs(ms, nullptr);
+  _exit(0);
+}
+
+// Ends the scanner as an invalid memory access would, after what it wrote
+// so far has reached the pipe; no core file is left behind.
+[[noreturn]] void Crash(standin::ReportWriter& report) {
+  report.Flush();
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  // The default action, not a handler a sanitizer may have installed.
+  signal(SIGSEGV, SIG_DFL);
+  raise(SIGSEGV);
+  _exit(139);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +138,8 @@ int main(int argc, char** argv) {
     return kErrors;
   }
   InstallSignals();
+  const long leaveChild = standin::EnvLong("VT_SCANNER_LEAVE_CHILD", 0);
+  if (leaveChild > 0) LeaveChild(leaveChild);
   standin::ReportWriter report(stdout, standin::EnvLong("VT_SCANNER_DELAY_MS", 0), &g_stop);
 
   if (const char* replay = std::getenv("VT_SCANNER_REPLAY")) {
@@ -117,6 +147,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor: cannot read the report to replay: %s\n", replay);
       return kErrors;
     }
+    if (standin::EnvFlag("VT_SCANNER_CRASH")) Crash(report);
     report.Flush();
     return report.Failed() ? kErrors : kClean;
   }
