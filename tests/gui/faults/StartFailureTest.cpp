@@ -3,8 +3,10 @@
 // half started, the window comes back to Start and the status bar says
 // why.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include "FaultWindow.h"
 #include "app/Shell.h"
 #include "app/StartControls.h"
+#include "results/ResultActions.h"
 #include "scan/ChildWatch.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
@@ -115,6 +118,42 @@ TEST_F(FaultWindowTest, ATargetNameWithALineBreakIsRefused) {
     ASSERT_TRUE(ScanToEnd());
   }
   EXPECT_EQ(LastRun().list, InTree("first") + "\n");
+  ExpectNextScanWorks();
+}
+
+// A cure run lists the canonical names of its rows: a link that the scan
+// reported under a plain name may lead to a name with a line break.
+TEST_F(FaultWindowTest, ACureOfALinkToANameWithALineBreakIsRefused) {
+  ScannerStartDelayMs = 0;
+  ASSERT_TRUE(scantest::WriteFile(InTree("evil\nname.exe"), "x"));
+  ASSERT_EQ(symlink(InTree("evil\nname.exe").c_str(), InTree("link.exe").c_str()), 0);
+  UseReplay(InTree("link.exe") + " infected with Vt.Gui.Plain\n");
+  SetTargets({TreePath()});
+  {
+    Silence quiet;
+    ASSERT_TRUE(ScanToEnd());
+  }
+  ASSERT_EQ(scantest::ResultRows().size(), 1u);
+  ToggleRow(0);
+  char* canonical = realpath(TreePath().c_str(), nullptr);
+  ASSERT_NE(canonical, nullptr);
+  const std::string tree = canonical;
+  free(canonical);
+  const std::set<std::string> fdsBefore = OpenFds();
+  const std::vector<std::string> filesBefore = scantest::ProgramTempFiles();
+
+  gtk_button_clicked(GTK_BUTTON(CureButton));
+  EXPECT_EQ(ScannerPid, 0);
+  EXPECT_FALSE(Cureing);
+  EXPECT_EQ(NewTempFiles(filesBefore), std::vector<std::string>());
+  guitest::Drain();
+  EXPECT_EQ(StatusBarText(), "Could not start the scanner: the target name \"" + tree +
+                                 "/evil\\nname.exe\" holds a line break");
+  EXPECT_EQ(OpenFds(), fdsBefore);
+  ExpectIdle("", "");
+  EXPECT_EQ(scantest::ResultRows().at(0).status, "infected with Vt.Gui.Plain");
+  EXPECT_FALSE(guitest::WaitFor([this] { return ScannerRuns().size() > 1; },
+                                std::chrono::milliseconds(500)));
   ExpectNextScanWorks();
 }
 
