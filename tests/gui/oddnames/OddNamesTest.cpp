@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -313,35 +315,61 @@ TEST_F(OddNamesTest, AnOutcomeAfterTheFileIsGoneReachesItsRow) {
 }
 
 TEST_F(OddNamesTest, CureListsEachFileAndChangesItsRow) {
-  // A member with awkward characters of its own, inside an awkward archive.
-  Tree(
-      "file @m \"m \" sig:Vt.Gui.Other\n"
-      "archive zip \"odd & <zip> 'it''s'.zip\" \"@m=$(m) & <m> 'q' \\\"m\\\".exe\"\n");
+  // Members with awkward names of their own, inside awkward archives.
+  const struct {
+    const char* format;  // as the tree builder and the report spell it
+    const char* verdict;
+    std::string archive;
+    std::string member;
+  } archives[] = {
+      {"zip", "archive ZIP", "odd & <zip> 'it''s'.zip", "$(m) & <m> 'q' \"m\".exe"},
+      {"cpio", "archive CPIO", "odd \xff.cpio", "m \xff\xfe.exe"},
+  };
+  std::string description = "file @m \"m \" sig:Vt.Gui.Other\n";
+  for (const auto& a : archives) {
+    auto quoted = [](const std::string& text) {
+      std::string out = "\"";
+      for (unsigned char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        out += hex;
+      }
+      return out + "\"";
+    };
+    description += std::string("archive ") + a.format + " " + quoted(a.archive) + " " +
+                   quoted("@m=" + a.member) + "\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(Tree(description));
   // The scanner walks the tree and joins the names itself.
   SetTargets({tree_.path()});
   {
     CaptureFd quiet(1);
     ASSERT_TRUE(ScanToEnd(60));
   }
+  const std::size_t objects = names_.size() + std::size(archives);
   std::vector<Row> rows = ResultRows();
-  ASSERT_EQ(rows.size(), names_.size() + 1) << Outline(rows);
+  ASSERT_EQ(rows.size(), objects) << Outline(rows);
   std::string list;
   for (const Row& row : rows) list += RealPath(row.name) + "\n";
-  std::vector<std::string> expected;
-  for (const OddName& odd : names_) expected.push_back(tree_ / odd.name);
-  const std::string archive = tree_ / "odd & <zip> 'it''s'.zip";
-  expected.push_back(archive);
-  for (const std::string& name : expected) {
+  for (const OddName& odd : names_) {
     bool found = false;
-    for (const Row& row : rows) found = found || row.name == name;
-    EXPECT_TRUE(found) << name << "\n" << Outline(rows);
+    for (const Row& row : rows) found = found || row.name == tree_ / odd.name;
+    EXPECT_TRUE(found) << odd.what << "\n" << Outline(rows);
   }
-  for (const Row& row : rows) {
-    if (row.name != archive) continue;
-    ASSERT_EQ(row.children.size(), 1u) << Outline(rows);
-    EXPECT_EQ(row.children[0].name, "$(m) & <m> 'q' \"m\".exe");
+  for (const auto& a : archives) {
+    bool found = false;
+    for (const Row& row : rows) {
+      if (row.name != tree_ / a.archive) continue;
+      found = true;
+      EXPECT_EQ(row.status, a.verdict);
+      ASSERT_EQ(row.children.size(), 1u) << Outline(rows);
+      EXPECT_EQ(row.children[0].name, a.member);
+      EXPECT_EQ(row.children[0].status, "infected with Vt.Gui.Other");
+    }
+    EXPECT_TRUE(found) << a.archive << "\n" << Outline(rows);
   }
   const std::vector<std::string> inTree = Shown(GetResultTreeView());
+  ASSERT_EQ(inTree.size(), objects + std::size(archives));
   for (const std::string& text : inTree) EXPECT_TRUE(Valid(text)) << text;
 
   gtk_button_clicked(GTK_BUTTON(SelectAllButton));
@@ -354,9 +382,12 @@ TEST_F(OddNamesTest, CureListsEachFileAndChangesItsRow) {
   EXPECT_EQ(LastRun().argv.at(1), "-cu");
   EXPECT_EQ(LastRun().list, list);
   rows = ResultRows();
-  ASSERT_EQ(rows.size(), names_.size() + 1) << Outline(rows);
+  ASSERT_EQ(rows.size(), objects) << Outline(rows);
   for (const Row& row : rows) {
-    EXPECT_EQ(row.status, row.name == archive ? "archive ZIP : incurable" : "cured!") << row.name;
+    std::string status = "cured!";
+    for (const auto& a : archives)
+      if (row.name == tree_ / a.archive) status = std::string(a.verdict) + " : incurable";
+    EXPECT_EQ(row.status, status) << row.name;
   }
   for (const OddName& odd : names_) {
     EXPECT_EQ(ReadFile(tree_ / odd.name), "head " + std::string(odd.what) + "  tail\n") << odd.what;
