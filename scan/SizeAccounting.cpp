@@ -1,6 +1,7 @@
 #include "scan/SizeAccounting.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -81,6 +82,14 @@ class Accounting {
 
   void Stop() {
     batch_.clear();
+    if (!threads_.empty() && getpid() != owner_) {
+      // A forked copy that exits normally: the threads are the parent's and
+      // do not run here, so there is nobody to join, and the lock may have
+      // been held by one of them at the fork.
+      for (std::thread& thread : threads_) thread.detach();
+      threads_.clear();
+      return;
+    }
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -101,6 +110,7 @@ class Accounting {
  private:
   // Called with the lock held. True when at least one thread runs.
   bool EnsureThreads() {
+    if (threads_.empty()) owner_ = getpid();
     while (threads_.size() < kThreads) {
       try {
         threads_.emplace_back([this] { Run(); });
@@ -172,6 +182,7 @@ class Accounting {
   bool settling_ = false;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
+  pid_t owner_ = 0;  // the process the threads run in
 };
 
 Accounting& TheAccounting() {
