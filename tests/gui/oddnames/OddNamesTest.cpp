@@ -220,8 +220,9 @@ TEST_P(OddNamesShownTest, EveryNameTravelsAsItsBytesAndIsShownReadably) {
     EXPECT_TRUE(Valid(inList[i])) << names_[i].what;
   }
 
-  // One line at a time, so that the status bar shows each object.
-  ScannerDelay(150);
+  // One line at a time, so that the status bar shows each object (it shows
+  // at most one text every 50 ms).
+  ScannerDelay(250);
   std::string echo;
   {
     CaptureFd out(1);
