@@ -170,6 +170,7 @@ void StartScan() {
   close(report[1]);
   close(execError[1]);
   fcntl(execError[0], F_SETFL, O_NONBLOCK);
+  if (ExecErrorFd >= 0) close(ExecErrorFd);  // a run whose end was never seen
   ExecErrorFd = execError[0];
   StartSizeWalker(ScanTargets);
   signal_set(SIGCHLD, handler_sigchild);

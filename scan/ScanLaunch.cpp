@@ -63,6 +63,7 @@ std::string LineBreakProblem(const std::string& name) {
       shown += c;
   }
   std::unique_ptr<gchar, decltype(&g_free)> text(
+      // TRANSLATORS: %s is a file or folder name, its line breaks shown as \n.
       g_strdup_printf(_("Could not start the scanner: the target name \"%s\" holds a line break"),
                       shown.c_str()),
       g_free);
@@ -97,6 +98,7 @@ std::string CreateTempFile(std::string templ) {
 
 std::string ScanStartProblem(int error) {
   std::unique_ptr<gchar, decltype(&g_free)> text(
+      // TRANSLATORS: %s is the system's text for what went wrong.
       g_strdup_printf(_("Could not start the scanner: %s"), g_strerror(error)), g_free);
   return text.get();
 }
