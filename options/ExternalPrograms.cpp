@@ -1,7 +1,9 @@
 #include "options/ExternalPrograms.h"
 
 #include <glib.h>
+#include <glib/gi18n-lib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,10 @@ std::string MailProgram = vendor::MailProgram();
 std::string SendPrProgram = vendor::SendPrProgram();
 
 namespace {
+
+struct GFree {
+  void operator()(gchar* p) const { g_free(p); }
+};
 
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
@@ -52,17 +58,33 @@ void StartInBackground(const std::vector<std::string>& argv) {
   }
 }
 
-void RunAndWait(const std::vector<std::string>& argv) {
-  if (argv.empty()) return;
+bool RunAndWait(const std::vector<std::string>& argv, std::string* why) {
+  if (argv.empty()) return false;
   std::vector<gchar*> c = CArgv(argv);
   GError* error = nullptr;
   gint status = 0;
+  auto say = [why](std::unique_ptr<gchar, GFree> text) {
+    if (why) *why = text.get();
+  };
   // Standard output and error stay the program's own.
   if (!g_spawn_sync(nullptr, c.data(), nullptr,
                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_CHILD_INHERITS_STDIN),
                     nullptr, nullptr, nullptr, nullptr, &status, &error)) {
+    say(std::unique_ptr<gchar, GFree>(
+        g_strdup_printf(_("%s could not be started: %s"), argv.front().c_str(),
+                        error ? error->message : _("unknown error"))));
     Complain(argv.front(), error);
+    return false;
   }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (WIFSIGNALED(status)) {
+    say(std::unique_ptr<gchar, GFree>(
+        g_strdup_printf(_("%s was ended by signal %d."), argv.front().c_str(), WTERMSIG(status))));
+  } else {
+    say(std::unique_ptr<gchar, GFree>(g_strdup_printf(_("%s ended with exit status %d."),
+                                                      argv.front().c_str(), WEXITSTATUS(status))));
+  }
+  return false;
 }
 
 void OpenInBrowser(const std::string& url) {

@@ -20,9 +20,11 @@ extern std::string SendPrProgram;
 // error only.
 void StartInBackground(const std::vector<std::string>& argv);
 
-// Runs argv and waits for it to end; its exit status is not used. A
-// program that cannot be started is noted on standard error only.
-void RunAndWait(const std::vector<std::string>& argv);
+// Runs argv and waits for it to end. True when it ran and ended with
+// status 0; otherwise false, and `why` (when given) says what happened in
+// a sentence for the user. A program that cannot be started is also noted
+// on standard error.
+bool RunAndWait(const std::vector<std::string>& argv, std::string* why = nullptr);
 
 // Opens `url` in the installation's browser, or with xdg-open when that
 // browser is not an executable file.

@@ -1,5 +1,6 @@
 // The programs section and the support page: the vendor's support
 // channels, and sending a suspicious file to the virus laboratory.
+#include <glib/gi18n-lib.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -38,15 +39,32 @@ void ShowNotice(const char* file, const char* window) {
   init.Open(datadir::GladePath(file).c_str(), window);
 }
 
+// Says that the file did not go out, and why; the notice closes itself.
+void ShowNotSent(const std::string& why) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_CLOSE, "%s", _("The file was not sent."));
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), _("Send file"));
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
 }  // namespace
 
 void SendFileForAnalysis(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // The window waits: the file is on its way when send-pr returns.
-    options::RunAndWait(
-        {options::SendPrProgram, vendor::BugReportAddress, "-s", "Check_this_file", "-a", path});
-    ShowNotice("SendFile.glade", "SendingFile");
+    // The window waits: the file is on its way when send-pr returns. A
+    // send-pr that could not run or failed sent nothing, and the notice
+    // that the file is being sent would tell the user the opposite.
+    std::string why;
+    if (options::RunAndWait(
+            {options::SendPrProgram, vendor::BugReportAddress, "-s", "Check_this_file", "-a", path},
+            &why))
+      ShowNotice("SendFile.glade", "SendingFile");
+    else
+      ShowNotSent(why);
   } else {
     ShowNotice("Dir.glade", "NotFile");
   }

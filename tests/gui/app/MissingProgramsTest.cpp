@@ -1,7 +1,8 @@
 // The outside programs of the Help menu and the support page are missing:
 // the documentation browser, the desktop opener that stands in for it, the
 // mail program and send-pr. Each command returns at once, the window goes
-// on working, and the failure is only noted on standard error.
+// on working, and the failure is noted on standard error (sending a file
+// also tells the user in a notice that nothing was sent).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -158,6 +158,72 @@ TEST_F(SendFileTest, AFileWithBlanksQuotesAndCommandTextIsSentAsItIs) {
   EXPECT_EQ(OpenWindow("NotFile"), nullptr);
 }
 
+// The visible error notices that say a file was not sent, and their texts.
+std::vector<std::string> NotSentNotices() {
+  std::vector<std::string> texts;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    gchar* primary = nullptr;
+    gchar* secondary = nullptr;
+    g_object_get(l->data, "text", &primary, "secondary-text", &secondary, nullptr);
+    texts.push_back(std::string(primary ? primary : "") + "|" + (secondary ? secondary : ""));
+    g_free(primary);
+    g_free(secondary);
+  }
+  g_list_free(toplevels);
+  return texts;
+}
+
+void CloseNotSentNotices() {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    if (GTK_IS_MESSAGE_DIALOG(l->data))
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CLOSE);
+  }
+  g_list_free(toplevels);
+  guitest::Drain();
+}
+
+// A send-pr that cannot run or fails has sent nothing: the user is told
+// so, and why, instead of being told that the file is on its way.
+TEST_F(SendFileTest, ASendPrThatFailsOrCannotRunSaysTheFileWasNotSent) {
+  const std::string file = home_.path() + "/suspicious.exe";
+  ASSERT_TRUE(WriteFile(file, "MZ"));
+  const std::string missing = home_.path() + "/no such send-pr";
+  const struct {
+    const char* what;
+    std::string program;
+    const char* status;  // VT_STANDIN_EXIT_STATUS, or null
+    const char* reason;  // in the notice's second text
+  } cases[] = {
+      {"missing", missing, nullptr, "could not be started"},
+      {"fails", VT_STANDIN_SENDPR, "3", "ended with exit status 3."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    options::SendPrProgram = c.program;
+    if (c.status) setenv("VT_STANDIN_EXIT_STATUS", c.status, 1);
+    SendFileForAnalysis(file);
+    unsetenv("VT_STANDIN_EXIT_STATUS");
+    guitest::Drain();
+    EXPECT_EQ(OpenWindow("SendingFile"), nullptr);
+    const std::vector<std::string> notices = NotSentNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("The file was not sent.|", 0), 0u) << notices[0];
+    EXPECT_NE(notices[0].find(c.reason), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(c.program), std::string::npos) << notices[0];
+    CloseNotSentNotices();
+    EXPECT_TRUE(NotSentNotices().empty()) << "the notice closes with its button";
+  }
+  // And one that works still says that the file is on its way.
+  options::SendPrProgram = VT_STANDIN_SENDPR;
+  SendFileForAnalysis(file);
+  guitest::Drain();
+  EXPECT_NE(OpenWindow("SendingFile"), nullptr);
+  EXPECT_TRUE(NotSentNotices().empty());
+}
+
 TEST_F(SendFileTest, AnythingButARegularFileIsNotSent) {
   // The chooser itself never gives a folder (it goes into it), so the
   // sending is asked directly here.
