@@ -106,13 +106,16 @@ void InfoLines(standin::ReportWriter& report, const std::string& engine, std::si
 void LeaveChild(long ms) {
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid != 0) return;
-  standin::Fields fields = {{"program", "scanner-child"},
-                            {"pid", std::to_string(getpid())},
-                            {"ppid", std::to_string(getppid())}};
-  standin::AppendRecord("scanner-child", fields);
-  standin::SleepMs(ms, nullptr);
-  _exit(0);
+  if (pid == 0) {
+    standin::SleepMs(ms, nullptr);
+    _exit(0);
+  }
+  if (pid < 0) return;
+  // Written before the report starts, so the record is there to read as
+  // soon as the report is.
+  standin::AppendRecord("scanner-child", {{"program", "scanner-child"},
+                                          {"pid", std::to_string(pid)},
+                                          {"ppid", std::to_string(getpid())}});
 }
 
 // Ends the scanner as an invalid memory access would, after what it wrote

@@ -239,6 +239,37 @@ TEST_F(ProcessTest, FloodWritesTheNumberOfLinesAsked) {
   EXPECT_EQ(r.lines[20002], Root() + "/standin-flood-20000 - Ok");
 }
 
+TEST_F(ProcessTest, CrashDiesOfSegvAfterTheReplayedBytes) {
+  const std::string report = "one\ntwo\nhalf of a li";
+  WriteFile(tmp_ / "crafted", report);
+  Child child({BinPath("vantor"), "-fl", "-@+x", "-ini=y"},
+              Quiet({{"VT_SCANNER_REPLAY", tmp_ / "crafted"}, {"VT_SCANNER_CRASH", "1"}}));
+  ASSERT_TRUE(child.Wait(milliseconds(10000)));
+  EXPECT_EQ(child.TermSignal(), SIGSEGV);
+  EXPECT_EQ(child.Out(), report);
+}
+
+TEST_F(ProcessTest, ALeftChildHoldsTheReportOpenAfterTheScannerHasEnded) {
+  WriteFile(tmp_ / "crafted", "one\n");
+  const std::string logDir = tmp_ / "log";
+  Child child({BinPath("vantor"), "-fl", "-@+x", "-ini=y"},
+              Quiet({{"VT_SCANNER_REPLAY", tmp_ / "crafted"},
+                     {"VT_SCANNER_LEAVE_CHILD", "1500"},
+                     {"VT_STANDIN_LOG_DIR", logDir}}));
+  ASSERT_TRUE(WaitFor([&] { return !child.Running(); }, milliseconds(10000)));
+  const auto scannerEnded = Clock::now();
+  EXPECT_EQ(child.ExitStatus(), 0);
+  const auto records = Records(logDir, "scanner-child");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].at("ppid"), std::to_string(child.pid()));
+  const pid_t helper = static_cast<pid_t>(std::stol(records[0].at("pid")));
+  EXPECT_EQ(kill(helper, 0), 0) << "the helper is gone with the scanner";
+  // The end of the report comes only with the helper's end.
+  ASSERT_TRUE(child.Wait(milliseconds(10000)));
+  EXPECT_GE(Clock::now() - scannerEnded, milliseconds(500));
+  EXPECT_EQ(child.Out(), "one\n");
+}
+
 TEST_F(ProcessTest, RecordsItsArgumentsAndCopiesOfBothFiles) {
   Tree("file a.txt \"x\"\n");
   const std::string logDir = tmp_ / "log";
