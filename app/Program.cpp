@@ -9,9 +9,11 @@
 #include "app/InstallPaths.h"
 #include "app/MainWindow.h"
 #include "app/Shell.h"
+#include "config/ConfHolder.h"
 #include "filetypes/DataDir.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "workspace/PrivateBase.h"
 
 namespace {
 
@@ -33,6 +35,22 @@ void RunMainLoop(const VtGladeInit& main_window) {
   VtStockIcon::factory = nullptr;
 }
 
+const char* BaseFaultText(workspace::BaseFault fault, int error) {
+  switch (fault) {
+    case workspace::BaseFault::kCannotExamine:
+      return g_strerror(error);
+    case workspace::BaseFault::kNotAFolder:
+      return _("it is not a folder");
+    case workspace::BaseFault::kOthersFolder:
+      return _("it belongs to another user");
+    case workspace::BaseFault::kOthersCanWrite:
+      return _("other users can write to it");
+    case workspace::BaseFault::kNone:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 int VtMain(int argc, char** argv) {
@@ -47,6 +65,18 @@ int VtMain(int argc, char** argv) {
   // wherever the program was started.
   const int moved = chdir(paths::WorkDir);
   static_cast<void>(moved);
+  // A per-user folder that someone else controls would hand them the
+  // settings, and with them the commands the program runs.
+  const std::string base = getMainConf().GetValueS("GUI_GUIBaseDir");
+  int error = 0;
+  const workspace::BaseFault fault = workspace::CheckPerUserBase(base, &error);
+  if (fault != workspace::BaseFault::kNone) {
+    std::fprintf(stderr,
+                 _("VantorGUI_Unix: HOME is not set, and %s cannot hold your settings: %s. "
+                   "Set HOME and start again.\n"),
+                 base.c_str(), BaseFaultText(fault, error));
+    return 1;
+  }
   gtk_init(&argc, &argv);
   const std::string description = datadir::GladePath("VantorScannerMainWindow.glade");
   VtGladeInit main_window(description.c_str());

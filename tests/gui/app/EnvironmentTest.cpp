@@ -177,6 +177,72 @@ TEST_F(EnvironmentTest, NoHome) {
   }
 }
 
+// Without HOME the per-user folder is in the shared /tmp. One that is not
+// this user's own private folder may have been made by someone else, with
+// settings whose commands the program would run: the program refuses to
+// start, says why, and neither reads nor writes anything there.
+TEST_F(EnvironmentTest, NoHomeAndASharedFolderThatIsNotPrivate) {
+  const std::string shared = "/tmp/.vantor";
+  const std::string mine = home_->path() + "/private";
+  ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* reason;
+  } cases[] = {
+      {"others can write to it",
+       [&] { return mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 0777) == 0; },
+       "other users can write to it"},
+      {"another user's folder",
+       [&] {
+         return mkdir(shared.c_str(), 0700) == 0 && geteuid() == 0 &&
+                chown(shared.c_str(), 65534, 65534) == 0;
+       },
+       "it belongs to another user"},
+      {"a link to a private folder", [&] { return symlink(mine.c_str(), shared.c_str()) == 0; },
+       "it is not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat st;
+    if (lstat(shared.c_str(), &st) == 0) GTEST_SKIP() << shared << " is in use";
+    if (!c.make()) {
+      if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) rmdir(shared.c_str());
+      continue;  // e.g. no chown without root
+    }
+    // What someone else may have left there.
+    const std::string planted = shared + "/vantor.ini";
+    {
+      ConfHolder conf;
+      conf.SetValueB("ScanSubDirectories", false);
+      ASSERT_TRUE(conf.CreateIniFile(planted, ConfHolder::PartAll));
+    }
+    const std::string before = ReadFile(planted);
+    const std::vector<std::string> names = ListDir(shared + "/");
+    unsetenv("HOME");
+    getMainConf() = ConfHolder();
+    Run run{Close::kWindowFrame, nullptr};
+    testing::internal::CaptureStderr();
+    const int status = RunProgram(run);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(run.closed) << "the window showed";
+    EXPECT_NE(err.find("HOME is not set, and /tmp//.vantor/ cannot hold your settings: " +
+                       std::string(c.reason)),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(getMainConf().GetValueB("ScanSubDirectories")) << "the planted file was read";
+    EXPECT_EQ(ReadFile(planted), before);
+    EXPECT_EQ(ListDir(shared + "/"), names) << "something was written there";
+    if (lstat(shared.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      unlink(shared.c_str());
+      unlink((mine + "/vantor.ini").c_str());
+    } else {
+      nftw(shared.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+  }
+}
+
 // Settings files that are not plain settings files, through the start-up
 // and the save at exit.
 TEST_F(EnvironmentTest, OddSettingsFiles) {
