@@ -40,8 +40,9 @@ bool WriteHome(const HomeSpec& spec) {
   const std::string file = conf.GetMyVantorIniFile();
   if (!conf.CreateIniFile(file, ConfHolder::PartAll)) return false;
   const std::string text = ReadText(file);
-  // The reader skips a line that does not fit its 64 KB buffer: settings
-  // made of such a line would not be the settings the program runs with.
+  // Readers before 7f49b2b skipped a line of 64 KB or more, so that such
+  // settings were not the ones the program ran with. The bench still keeps
+  // below it, so that its figures stay comparable with the earlier ones.
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.size() >= 65535) {
