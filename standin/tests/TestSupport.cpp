@@ -10,11 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-
-#include <ftw.h>
 
 extern char** environ;
 
@@ -49,55 +45,8 @@ const Signature& DemoSignature(const std::string& name) {
   throw std::runtime_error("no demo signature " + name);
 }
 
-TempDir::TempDir() {
-  char name[] = "/tmp/vt-standin-test.XXXXXX";
-  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
-  chmod(name, 0755);  // a test may run the scanner as another user
-  path_ = name;
-}
-
-TempDir::~TempDir() {
-  // Make every folder writable first: tests leave read-only ones behind.
-  nftw(
-      path_.c_str(),
-      [](const char* p, const struct stat* st, int type, FTW*) {
-        if (type == FTW_D) chmod(p, (st->st_mode & 07777) | 0700);
-        return 0;
-      },
-      32, FTW_PHYS);
-  nftw(
-      path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 32,
-      FTW_DEPTH | FTW_PHYS);
-}
-
 void WriteFile(const std::string& name, const std::string& content) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+  if (!testsupport::WriteFile(name, content)) throw std::runtime_error("cannot write " + name);
 }
 
 Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) {

@@ -11,6 +11,7 @@
 
 #include "common/Record.h"
 #include "engine/Signatures.h"
+#include "tests/support/Files.h"
 
 namespace standin::test {
 
@@ -20,24 +21,19 @@ std::string DemoData(const std::string& relative);
 const std::vector<Signature>& DemoSignatures();
 const Signature& DemoSignature(const std::string& name);
 
-// A folder under /tmp removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::SplitLines;
 
- private:
-  std::string path_;
+// A folder under /tmp removed with everything in it at the end. Others may
+// look into it: a test may run the scanner as another user.
+class TempDir : public testsupport::TempDir {
+ public:
+  TempDir() : testsupport::TempDir("vt-standin-test", 0755) {}
 };
 
+// A file the test cannot write is an error of the test itself: it throws.
 void WriteFile(const std::string& name, const std::string& content);
-std::string ReadFile(const std::string& name);
-bool Exists(const std::string& name);
-std::vector<std::string> SplitLines(const std::string& text);
 
 struct ChildOptions {
   std::map<std::string, std::string> env;  // added to (or replacing) ours

@@ -25,25 +25,8 @@ namespace {
 using apptest::ReadFile;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-std::vector<std::string> ListDir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string LinkTarget(const std::string& path) {
-  char buffer[4096];
-  const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-  return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
-}
+using testsupport::LinkTarget;
+using testsupport::ListDir;
 
 bool IsDir(const std::string& path) {
   struct stat st;

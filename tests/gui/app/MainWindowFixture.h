@@ -17,28 +17,15 @@
 #include "app/Shell.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "tests/support/Files.h"
 
 class ConfHolder;
 
 namespace apptest {
 
-// A folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Writes `text` to `name`; false when it cannot.
-bool WriteFile(const std::string& name, const std::string& text);
-// The whole content of `name`; "" when it cannot be read.
-std::string ReadFile(const std::string& name);
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // While it lives, warnings and criticals whose text matches `pattern` are
 // not fatal; they are counted and their texts kept.

@@ -118,24 +118,14 @@ GtkEntry* FindEntry(GtkWidget* widget) {
   return found;
 }
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vt-dialogs-XXXXXX";
-  if (mkdtemp(tmpl)) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 std::string TempDir::File(const std::string& name, const std::string& content) const {
-  const std::string file = path_ + "/" + name;
-  std::ofstream(file) << content;
+  const std::string file = *this / name;
+  testsupport::WriteFile(file, content);
   return file;
 }
 
 std::string TempDir::Folder(const std::string& name) const {
-  const std::string folder = path_ + "/" + name;
+  const std::string folder = *this / name;
   mkdir(folder.c_str(), 0700);
   return folder;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/Files.h"
+
 namespace dialogstest {
 
 // When the next modal dialog is up, waits until `ready(dialog)` holds and
@@ -25,17 +27,14 @@ std::string ChooserFolder(GtkDialog* dialog);
 // The first text entry inside `widget`.
 GtkEntry* FindEntry(GtkWidget* widget);
 
-// A fresh folder under /tmp, removed by the destructor.
-class TempDir {
+// A fresh folder under /tmp, removed by the destructor, with quick ways to
+// put the files and folders into it that the choosers are to show.
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
+  // A file `name` in the folder with `content`; its path.
   std::string File(const std::string& name, const std::string& content = "x") const;
+  // A folder `name` in the folder; its path.
   std::string Folder(const std::string& name) const;
-
- private:
-  std::string path_;
 };
 
 }  // namespace dialogstest

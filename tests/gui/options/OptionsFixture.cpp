@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -17,34 +16,6 @@
 #include "tests/gui/GuiTestSupport.h"
 
 namespace optionstest {
-
-TempDir::TempDir() {
-  char name[] = "/tmp/vt-options-XXXXXX";
-  path_ = mkdtemp(name) ? name : "";
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-bool WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
 
 std::string RecordingScript(const std::string& dir, const std::string& name,
                             const std::string& record, const std::string& tail) {

@@ -11,24 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
+
 namespace optionstest {
 
-// A folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-bool WriteFile(const std::string& name, const std::string& text);
-std::string ReadFile(const std::string& name);
-bool Exists(const std::string& name);
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // A shell script `name` in `dir` that appends every argument it gets, one
 // per line, to `record`, then runs `tail` (more shell). Returns its path.

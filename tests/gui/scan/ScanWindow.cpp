@@ -80,12 +80,6 @@ void SetImmutable(const std::string& name, bool on) {
   close(fd);
 }
 
-int RemoveEntry(const char* path, const struct stat* st, int, struct FTW*) {
-  if (S_ISREG(st->st_mode)) SetImmutable(path, false);
-  chmod(path, 0700);  // tests make folders read-only; let them go again
-  return remove(path);
-}
-
 void CollectRows(GtkTreeModel* model, GtkTreeIter* parent, std::vector<Row>& out) {
   GtkTreeIter iter;
   for (gboolean valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
@@ -146,33 +140,6 @@ void OnStatusPushed(GtkStatusbar* bar, guint, gchar* text, gpointer) {
 GladeXML* CurrentXml = nullptr;
 
 }  // namespace
-
-TempDir::TempDir(const char* prefix) {
-  std::string tmpl = std::string("/tmp/") + prefix + ".XXXXXX";
-  if (mkdtemp(tmpl.data())) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  if (!path_.empty()) nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-bool WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
 
 bool MakeImmutable(const std::string& name) {
   SetImmutable(name, true);

@@ -12,24 +12,14 @@
 #include <vector>
 
 #include "scan/ScanControl.h"
+#include "tests/support/Files.h"
 
 namespace scantest {
 
-// A folder under /tmp, removed with everything in it.
-class TempDir {
- public:
-  explicit TempDir(const char* prefix = "vt-scan-test");
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
-
-bool WriteFile(const std::string& name, const std::string& text);
-std::string ReadFile(const std::string& name);
-bool Exists(const std::string& name);
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Makes a file that not even root may remove (the immutable attribute);
 // false where the file system has no such attribute. TempDir lifts it

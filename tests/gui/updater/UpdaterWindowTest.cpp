@@ -24,18 +24,14 @@
 #include "common/Record.h"
 #include "filetypes/DataDir.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/Files.h"
 #include "updater/UpdaterWindow.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 bool Exists(const std::string& name) {
   struct stat st;

@@ -23,19 +23,6 @@ namespace vt_test {
 
 namespace {
 
-int OpenUp(const char* path, const struct stat* st, int type, struct FTW*) {
-  if (type == FTW_D || type == FTW_DNR) chmod(path, (st->st_mode & 07777) | S_IRWXU);
-  return 0;
-}
-
-int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP || type == FTW_D || type == FTW_DNR)
-    rmdir(path);
-  else
-    unlink(path);
-  return 0;
-}
-
 int ExitStatus(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -46,87 +33,16 @@ int ExitStatus(pid_t pid) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  char name[] = "/tmp/vt-cfgtest-XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-  path_ = name;
-}
-
-TempDir::~TempDir() {
-  RemoveTree(path_);
-}
-
-void RemoveTree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    unlink(path.c_str());
-    return;
-  }
-  // Folders a test made unreadable must be opened up before they can be emptied.
-  nftw(path.c_str(), OpenUp, 16, FTW_PHYS);
-  nftw(path.c_str(), RemoveOne, 16, FTW_PHYS | FTW_DEPTH);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
-  {
-    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  if (!testsupport::WriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+  // Best effort, as a child without privileges may write a file it does
+  // not own.
   chmod(path.c_str(), mode);
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
 }
 
 bool IsSymlink(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::string LinkTarget(const std::string& path) {
-  char buf[PATH_MAX + 1];
-  ssize_t n = readlink(path.c_str(), buf, PATH_MAX);
-  if (n < 0) return std::string();
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-std::vector<std::string> ListDir(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.push_back(e->d_name);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -10,37 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
+
 namespace vt_test {
 
-// A fresh folder under /tmp, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using testsupport::Exists;
+using testsupport::LinkTarget;
+using testsupport::ListDir;
+using testsupport::ReadFile;
+using testsupport::RemoveTree;
+using testsupport::SplitLines;
+using testsupport::TempDir;
 
-  const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Removes a tree without following links; missing paths are fine.
-void RemoveTree(const std::string& path);
-
-std::string ReadFile(const std::string& path);
+// These tests give every file they write a mode of their choice, whatever
+// the umask, and a file they cannot write is an error of the test itself:
+// it throws.
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
-bool Exists(const std::string& path);             // lstat succeeds
-bool IsSymlink(const std::string& path);          // lstat says link
-std::string LinkTarget(const std::string& path);  // "" when not a link
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> ListDir(const std::string& dir);
-// The lines of a text, without their line feeds (a final line feed does
-// not open an empty last line).
-std::vector<std::string> SplitLines(const std::string& text);
+bool IsSymlink(const std::string& path);  // lstat says link
 
 // Sets (or, with a null value, unsets) an environment variable for the
 // lifetime of the object.
