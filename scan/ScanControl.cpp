@@ -3,7 +3,7 @@
 #include "scan/ScanControl.h"
 
 #include <fcntl.h>
-#include <glib/gi18n.h>
+#include <glib/gi18n-lib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

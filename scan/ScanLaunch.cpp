@@ -1,5 +1,5 @@
 // The files and the command line of a scan run, and the child's few steps.
-#include <glib/gi18n.h>
+#include <glib/gi18n-lib.h>
 #include <stdlib.h>
 #include <unistd.h>
 
