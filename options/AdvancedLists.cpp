@@ -16,18 +16,6 @@ namespace {
 GtkListStore* virusBaseStore = nullptr;
 GtkListStore* fileTypesStore = nullptr;
 
-// A "File" column drawing model column 1 over a new two-column store.
-GtkListStore* BuildList(Table& table) {
-  GtkListStore* store = gtk_list_store_new(2, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  gtk_tree_view_set_model(GTK_TREE_VIEW(table.widget), GTK_TREE_MODEL(store));
-  Table::Renderer text(Table::Renderer::RendererText, nullptr, set_func_text_vb, nullptr,
-                       Table::Renderer::PackStart);
-  Table::Column column(_("File"), 0);
-  column.Add(text, 1);
-  table.AppendColumn(column);
-  return store;
-}
-
 GtkTreeModel* Refill(GtkListStore* store, const ConfHolder::StringList& items) {
   if (!store) return nullptr;
   gtk_list_store_clear(store);
@@ -44,7 +32,7 @@ void Append(GtkListStore* store, const char* key, const char* item) {
 
 GtkWidget* InitVirusBaseList(const GladeXML* xml) {
   Table table(xml, "VirusBaseList");
-  virusBaseStore = BuildList(table);
+  virusBaseStore = options::NewPathList(table);
   VirusPathList_SetDefault(getAdvancedConf());
   g_object_unref(virusBaseStore);
   gtk_widget_set_sensitive(table.widget, TRUE);
@@ -60,7 +48,7 @@ GtkTreeModel* VirusPathList_SetDefault(ConfHolder& source) {
 
 GtkWidget* InitExectionList(const GladeXML* xml) {
   Table table(xml, "ExectionsList");
-  fileTypesStore = BuildList(table);
+  fileTypesStore = options::NewPathList(table);
   g_object_unref(fileTypesStore);
   return table.widget;
 }

@@ -175,15 +175,20 @@ int OptionsDialog_SetDefault(const ConfHolder& source, int page) {
   return 0;
 }
 
-GtkWidget* InitExludePathsList(const GladeXML* xml) {
-  Table table(xml, "ExcludePathList");
-  excludeStore = gtk_list_store_new(2, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  gtk_tree_view_set_model(GTK_TREE_VIEW(table.widget), GTK_TREE_MODEL(excludeStore));
+GtkListStore* options::NewPathList(Table& table) {
+  GtkListStore* store = gtk_list_store_new(2, G_TYPE_BOOLEAN, G_TYPE_STRING);
+  gtk_tree_view_set_model(GTK_TREE_VIEW(table.widget), GTK_TREE_MODEL(store));
   Table::Renderer text(Table::Renderer::RendererText, nullptr, set_func_text_vb, nullptr,
                        Table::Renderer::PackStart);
   Table::Column column(_("File"), 0);
   column.Add(text, 1);
   table.AppendColumn(column);
+  return store;
+}
+
+GtkWidget* InitExludePathsList(const GladeXML* xml) {
+  Table table(xml, "ExcludePathList");
+  excludeStore = options::NewPathList(table);
   ExludePathsList_SetDefault();
   g_object_unref(excludeStore);
   return table.widget;

@@ -11,6 +11,8 @@
 #include "app/Shell.h"
 #include "config/ConfHolder.h"
 
+class Table;
+
 namespace options {
 
 struct GFreeDeleter {
@@ -30,6 +32,11 @@ enum OptionsPage : int {
   PagePrograms = 3,
   PageInformation = 4,
 };
+
+// Gives `table` a new two-column store (ticked, path) shown as one "File"
+// column of paths, the way the dialogs' path lists look. The view holds a
+// reference; the caller owns the one returned.
+GtkListStore* NewPathList(Table& table);
 
 }  // namespace options
 

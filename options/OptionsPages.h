@@ -18,8 +18,9 @@ int actions_set_default_helper(const char* word);
 // Shows the first browser and the first mail program.
 int Programs_SetDefault(const GladeXML* xml);
 // Sends the file `path` (symbolic links followed) to the virus laboratory
-// through send-pr and waits for it, then shows the "SendingFile" notice;
-// anything but a regular file shows "NotFile" and sends nothing.
+// through send-pr and waits for it, then shows the "SendingFile" notice, or
+// a notice that the file was not sent when send-pr could not run or
+// failed; anything but a regular file shows "NotFile" and sends nothing.
 void SendFileForAnalysis(const std::string& path);
 
 // Forget the widgets of these pages when their dialog goes away.

@@ -152,6 +152,17 @@ std::string ReadText(const std::string& file) {
   return text.str();
 }
 
+long CountLines(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char buffer[1 << 16];
+  long lines = 0;
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const std::streamsize n = in.gcount();
+    for (std::streamsize i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  }
+  return lines;
+}
+
 bool WriteText(const std::string& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;

@@ -64,6 +64,10 @@ std::map<std::string, std::string> ReadKeyValues(const std::string& file);
 std::string ReadText(const std::string& file);
 bool WriteText(const std::string& file, const std::string& text);
 
+// The line feeds in the file (0 when it cannot be read), read in large
+// pieces: the files counted hold a million lines.
+long CountLines(const std::string& file);
+
 // Creates the folder and the folders above it; true when it exists.
 bool MakeDirs(const std::string& dir);
 

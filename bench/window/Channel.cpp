@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "app/StartControls.h"
 #include "bench/window/Loop.h"
@@ -17,21 +16,6 @@
 #include "scan/ScanControl.h"
 
 namespace benchwin {
-
-namespace {
-
-long CountNewlines(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  char buffer[1 << 16];
-  long lines = 0;
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) lines += buffer[i] == '\n';
-  }
-  return lines;
-}
-
-}  // namespace
 
 bool RunChannel(const Options& o, bench::Results& r) {
   const auto manifest = bench::ReadKeyValues(o.report + ".manifest");
@@ -69,7 +53,7 @@ bool RunChannel(const Options& o, bench::Results& r) {
   unsetenv("VT_SCANNER_REPLAY");
 
   // Every result line must have been handled, and every finding shown.
-  const long echoed = CountNewlines(o.echo);
+  const long echoed = bench::CountLines(o.echo);
   if (echoed != static_cast<long>(resultLines)) {
     std::fprintf(stderr, "vt-bench-window: %ld lines echoed, the report has %.0f\n", echoed,
                  resultLines);

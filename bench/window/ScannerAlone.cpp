@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 
 #include "bench/support/Bench.h"
 #include "config/ConfHolder.h"
@@ -13,17 +12,6 @@
 namespace benchwin {
 
 namespace {
-
-long CountLines(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  char buffer[1 << 16];
-  long lines = 0;
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) lines += buffer[i] == '\n';
-  }
-  return lines;
-}
 
 // The stand-in's exit status: 0 all clean, 1 something found; above that
 // it could not do its work.
@@ -54,7 +42,7 @@ bool TimeScanner(const std::string& scanner, const ScannerFiles& files,
     std::fprintf(stderr, "vt-bench-window: the scanner failed (status %d)\n", status);
     return false;
   }
-  out.lines = CountLines(counted);
+  out.lines = bench::CountLines(counted);
   unlink(counted.c_str());
   out.seconds = bench::RunTimed(argv, "/dev/null", env, &status);
   if (out.seconds < 0 || !ScannerOk(status)) {

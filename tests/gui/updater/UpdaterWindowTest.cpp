@@ -38,11 +38,17 @@ bool Exists(const std::string& name) {
   return stat(name.c_str(), &st) == 0;
 }
 
-// The processes of group `pgid` that have not ended (zombies have).
-std::set<pid_t> LiveMembers(pid_t pgid) {
-  std::set<pid_t> members;
+// A process that has not ended (zombies have), as /proc tells it.
+struct LiveProcess {
+  pid_t pid;
+  long ppid;
+  long group;
+};
+
+std::vector<LiveProcess> LiveProcesses() {
+  std::vector<LiveProcess> live;
   DIR* proc = opendir("/proc");
-  if (!proc) return members;
+  if (!proc) return live;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
@@ -53,9 +59,18 @@ std::set<pid_t> LiveMembers(pid_t pgid) {
     char state = 0;
     long ppid = 0, group = 0;
     rest >> state >> ppid >> group;
-    if (group == pgid && state != 'Z' && state != 'X') members.insert(pid);
+    if (state != 'Z' && state != 'X') live.push_back({pid, ppid, group});
   }
   closedir(proc);
+  return live;
+}
+
+// The processes of group `pgid` that have not ended.
+std::set<pid_t> LiveMembers(pid_t pgid) {
+  std::set<pid_t> members;
+  for (const LiveProcess& p : LiveProcesses()) {
+    if (p.group == pgid) members.insert(p.pid);
+  }
   return members;
 }
 
@@ -63,21 +78,9 @@ std::set<pid_t> LiveMembers(pid_t pgid) {
 // own: the updaters it started.
 std::set<pid_t> StartedGroups() {
   std::set<pid_t> leaders;
-  DIR* proc = opendir("/proc");
-  if (!proc) return leaders;
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    long ppid = 0, group = 0;
-    rest >> state >> ppid >> group;
-    if (ppid == getpid() && group == pid && state != 'Z' && state != 'X') leaders.insert(pid);
+  for (const LiveProcess& p : LiveProcesses()) {
+    if (p.ppid == getpid() && p.group == p.pid) leaders.insert(p.pid);
   }
-  closedir(proc);
   return leaders;
 }
 
