@@ -114,7 +114,7 @@ void ChangeSelectionAllFiles(bool select) {
   GtkTreeIter iter;
   for (gboolean valid = gtk_tree_model_get_iter_first(model, &iter); valid;
        valid = gtk_tree_model_iter_next(model, &iter)) {
-    gtk_tree_store_set(ResultStore, &iter, 0, select ? TRUE : FALSE, -1);
+    ResultModelSetTicked(ResultStore, &iter, select ? TRUE : FALSE);
     ++count;
   }
   SelectionNumber = count;
@@ -133,7 +133,9 @@ extern "C" int on_SelectAllButton_clicked(GtkWidget*, gpointer) {
 extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, void* data) {
   GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(data));
   GtkTreeIter iter;
-  if (!model || !gtk_tree_model_get_iter_from_string(model, &iter, path)) return;
+  if (!model || !VT_IS_RESULT_MODEL(model) ||
+      !gtk_tree_model_get_iter_from_string(model, &iter, path))
+    return;
   gboolean ticked = FALSE;
   gtk_tree_model_get(model, &iter, 0, &ticked, -1);
   const bool now = !ticked;
@@ -148,7 +150,7 @@ extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, voi
     ActionBoxSensentive(true);
     if (SelectedNumber == SelectionNumber) SelectAllButtonSet(true);
   }
-  gtk_tree_store_set(GTK_TREE_STORE(model), &iter, 0, now ? TRUE : FALSE, -1);
+  ResultModelSetTicked(VT_RESULT_MODEL(model), &iter, now ? TRUE : FALSE);
 }
 
 extern "C" int on_CureButton_clicked(GtkWidget*, gpointer) {
@@ -178,9 +180,9 @@ extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget*, gpointer) {
       ResultRowsRemoving(&iter);
       ResultListDelete(name);
       ++removed;
-      valid = gtk_tree_store_remove(ResultStore, &iter);
+      valid = ResultModelRemove(ResultStore, &iter);
     } else {
-      gtk_tree_store_set(ResultStore, &iter, 2, DisplayText(std::strerror(error)).c_str(), -1);
+      ResultModelSetStatus(ResultStore, &iter, DisplayText(std::strerror(error)).c_str());
       valid = gtk_tree_model_iter_next(model, &iter);
     }
   }
@@ -195,7 +197,7 @@ extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget*, gpointer) {
 
 extern "C" int on_ClearListButton_clicked(GtkWidget*, gpointer) {
   ResultRowsRemoving(nullptr);
-  gtk_tree_store_clear(ResultStore);
+  ResultModelClear(ResultStore);
   SelectAllButtonSet(false);
   SelectAllButtonSensentive(false);
   ClearListButtonSensentive(false);

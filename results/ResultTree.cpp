@@ -12,7 +12,7 @@
 #include "targets/RealPath.h"
 #include "widgets/Table.h"
 
-GtkTreeStore* ResultStore = nullptr;
+ResultModel* ResultStore = nullptr;
 std::set<ResultIter, ltResultIter> ResultList;
 
 namespace {
@@ -25,45 +25,12 @@ bool TopLevelUpdated = false;
 
 // Each top-level row's key, worked out once when the row is added, so that
 // a status change costs one resolution of the reported path instead of one
-// per row. Tree store iterators stay valid while their row exists; the row
-// is named by the iterator's node.
+// per row. The model's iterators stay valid while their row exists; the
+// row is named by the iterator's node.
 std::unordered_map<std::string, std::vector<GtkTreeIter>> RowsByKey;
 std::unordered_map<gpointer, std::string> KeyOfRow;
 
 void (*RowsRemovedHook)(GtkTreeIter* top) = nullptr;
-
-// The last top-level row of ResultStore. Appending walks every top-level
-// row to find the last one; inserting after a known row does not. Forgotten
-// whenever rows go or move, so it never names a row that is gone.
-GtkTreeIter LastTopRow;
-bool HaveLastTopRow = false;
-
-void ForgetLastTopRow() {
-  HaveLastTopRow = false;
-}
-
-void ResultStoreRowDeleted(GtkTreeModel*, GtkTreePath*, gpointer) {
-  ForgetLastTopRow();
-}
-
-void ResultStoreRowsReordered(GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer, gpointer) {
-  ForgetLastTopRow();
-}
-
-// Adds a top-level row at the end of `store`.
-void AppendTopRow(GtkTreeStore* store, GtkTreeIter* iter) {
-  if (store != ResultStore) {
-    gtk_tree_store_append(store, iter, nullptr);
-    return;
-  }
-  GtkTreeIter next = LastTopRow;
-  if (HaveLastTopRow && !gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &next))
-    gtk_tree_store_insert_after(store, iter, nullptr, &LastTopRow);
-  else
-    gtk_tree_store_append(store, iter, nullptr);
-  LastTopRow = *iter;
-  HaveLastTopRow = true;
-}
 
 void ForgetAllRows() {
   RowsByKey.clear();
@@ -79,8 +46,7 @@ void ChangeResultByKey(const std::string& key, const std::string& status) {
   auto rows = RowsByKey.find(key);
   if (rows == RowsByKey.end()) return;
   const std::string shown = DisplayText(status);
-  for (GtkTreeIter& iter : rows->second)
-    gtk_tree_store_set(ResultStore, &iter, 2, shown.c_str(), -1);
+  for (GtkTreeIter& iter : rows->second) ResultModelSetStatus(ResultStore, &iter, shown.c_str());
 }
 
 std::string ShownName(const std::string& path, bool basename) {
@@ -115,22 +81,19 @@ GtkTreeView* InitResultView(const GladeXML* xml) {
   Connect(toggle, "toggled", fileTreeRowActive_toggle, table);
 
   ResultView = GTK_TREE_VIEW(table.widget);
-  GtkTreeStore* store = FillResultView(ResultView);
+  ResultModel* store = FillResultView(ResultView);
   g_object_unref(store);  // the view keeps the model
   return ResultView;
 }
 
-GtkTreeStore* FillResultView(GtkTreeView* view) {
+ResultModel* FillResultView(GtkTreeView* view) {
   // A new model starts with no rows, so nothing of an earlier one counts.
   ResultRowsRemoving(nullptr);
   ResultListClear();
   TopLevelUpdated = false;
   SelectionNumber = 0;
   SelectedNumber = 0;
-  GtkTreeStore* store = gtk_tree_store_new(3, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_STRING);
-  ForgetLastTopRow();
-  g_signal_connect(store, "row-deleted", G_CALLBACK(ResultStoreRowDeleted), nullptr);
-  g_signal_connect(store, "rows-reordered", G_CALLBACK(ResultStoreRowsReordered), nullptr);
+  ResultModel* store = ResultModelNew();
   gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
   ResultStore = store;
   return store;
@@ -140,7 +103,7 @@ GtkTreeView* GetResultTreeView() {
   return ResultView;
 }
 
-int AddItem(GtkTreeStore* store, GtkTreeIter* iter, GtkTreeIter* parent, const std::string& path,
+int AddItem(ResultModel* store, GtkTreeIter* iter, GtkTreeIter* parent, const std::string& path,
             const std::string& status, bool basename) {
   if (Cureing) return 0;
   const std::string shown = ShownName(path, basename);
@@ -155,15 +118,13 @@ int AddItem(GtkTreeStore* store, GtkTreeIter* iter, GtkTreeIter* parent, const s
     }
     TopLevelUpdated = false;
     SelectionNumberInc();
-    AppendTopRow(store, iter);
-    gtk_tree_store_set(store, iter, 0, FALSE, 1, shown.c_str(), 2, DisplayText(status).c_str(), -1);
+    ResultModelAppend(store, iter, nullptr, FALSE, shown.c_str(), DisplayText(status).c_str());
     ResultList.insert(ResultIter(key));
     if (store == ResultStore) IndexRow(key, *iter);
     return 1;
   }
   if (TopLevelUpdated || IsUnset(parent)) return 1;
-  gtk_tree_store_append(store, iter, parent);
-  gtk_tree_store_set(store, iter, 0, FALSE, 1, shown.c_str(), 2, DisplayText(status).c_str(), -1);
+  ResultModelAppend(store, iter, parent, FALSE, shown.c_str(), DisplayText(status).c_str());
   return 1;
 }
 
@@ -189,7 +150,6 @@ void ResultListClear() {
 }
 
 void ResultRowsRemoving(GtkTreeIter* top) {
-  ForgetLastTopRow();
   if (!top) {
     ForgetAllRows();
   } else {

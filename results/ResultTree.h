@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 
-// The results model: (ticked, name, status). Created once by
-// FillResultView, lives until exit.
-extern GtkTreeStore* ResultStore;
+#include "results/ResultModel.h"
+
+// The results model: (ticked, name, status). Created by FillResultView,
+// owned by the results view.
+extern ResultModel* ResultStore;
 
 // One object identity: the canonical path of a top-level row's object.
 struct ResultIter {
@@ -40,7 +42,7 @@ struct TreeItem {
 GtkTreeView* InitResultView(const GladeXML* xml);
 // Creates the model (boolean, string, string), sets it on `view`, keeps it
 // as ResultStore and returns it. Rows and keys of an earlier model go.
-GtkTreeStore* FillResultView(GtkTreeView* view);
+ResultModel* FillResultView(GtkTreeView* view);
 GtkTreeView* GetResultTreeView();
 
 // Inserts or updates one row (see the parser's nesting contract): a
@@ -48,7 +50,7 @@ GtkTreeView* GetResultTreeView();
 // and then no nested rows are taken until the next new top-level row.
 // `basename` shows the last component of `path` only. Returns 0 while a
 // cure run goes on (nothing is done), 1 otherwise.
-int AddItem(GtkTreeStore* store, GtkTreeIter* iter, GtkTreeIter* parent, const std::string& path,
+int AddItem(ResultModel* store, GtkTreeIter* iter, GtkTreeIter* parent, const std::string& path,
             const std::string& status, bool basename);
 
 // Sets the status of every top-level row whose object is `path`'s.

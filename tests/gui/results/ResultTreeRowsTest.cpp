@@ -28,18 +28,21 @@ void OutlineOf(GtkTreeModel* model, GtkTreeIter* parent, int indent, std::string
   }
 }
 
-std::string OutlineOf(GtkTreeStore* store) {
+template <typename Store>
+std::string OutlineOf(Store* store) {
   std::string out;
   OutlineOf(GTK_TREE_MODEL(store), nullptr, 0, out);
   return out;
 }
 
-bool LastTopRow(GtkTreeStore* store, GtkTreeIter* iter) {
+template <typename Store>
+bool LastTopRow(Store* store, GtkTreeIter* iter) {
   const int n = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr);
   return n > 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), iter, nullptr, n - 1);
 }
 
-bool TopRow(GtkTreeStore* store, GtkTreeIter* iter, int index) {
+template <typename Store>
+bool TopRow(Store* store, GtkTreeIter* iter, int index) {
   return gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), iter, nullptr, index);
 }
 
@@ -88,11 +91,11 @@ struct Disturbance {
 TEST_F(ResultTreeRowsTest, NewRowsComeLastWhateverHappenedToTheRowsBefore) {
   const Disturbance cases[] = {
       {"nothing", [](ResultTreeRowsTest&, GtkTreeStore*) {}},
-      {"the last row removed by the store itself",
+      {"the last row removed by the model itself",
        [](ResultTreeRowsTest&, GtkTreeStore* plain) {
          GtkTreeIter iter;
          ASSERT_TRUE(LastTopRow(ResultStore, &iter));
-         gtk_tree_store_remove(ResultStore, &iter);
+         ResultModelRemove(ResultStore, &iter);
          ASSERT_TRUE(LastTopRow(plain, &iter));
          gtk_tree_store_remove(plain, &iter);
        }},
@@ -101,7 +104,7 @@ TEST_F(ResultTreeRowsTest, NewRowsComeLastWhateverHappenedToTheRowsBefore) {
          GtkTreeIter iter;
          ASSERT_TRUE(LastTopRow(ResultStore, &iter));
          ResultRowsRemoving(&iter);
-         gtk_tree_store_remove(ResultStore, &iter);
+         ResultModelRemove(ResultStore, &iter);
          ASSERT_TRUE(LastTopRow(plain, &iter));
          gtk_tree_store_remove(plain, &iter);
        }},
@@ -109,21 +112,33 @@ TEST_F(ResultTreeRowsTest, NewRowsComeLastWhateverHappenedToTheRowsBefore) {
        [](ResultTreeRowsTest&, GtkTreeStore* plain) {
          GtkTreeIter iter;
          ASSERT_TRUE(TopRow(ResultStore, &iter, 2));
-         gtk_tree_store_remove(ResultStore, &iter);
+         ResultModelRemove(ResultStore, &iter);
          ASSERT_TRUE(TopRow(plain, &iter, 2));
          gtk_tree_store_remove(plain, &iter);
        }},
-      {"the last row moved to the front",
+      {"the first row removed, then the next one",
        [](ResultTreeRowsTest&, GtkTreeStore* plain) {
          GtkTreeIter iter;
-         ASSERT_TRUE(LastTopRow(ResultStore, &iter));
-         gtk_tree_store_move_after(ResultStore, &iter, nullptr);
-         ASSERT_TRUE(LastTopRow(plain, &iter));
-         gtk_tree_store_move_after(plain, &iter, nullptr);
+         ASSERT_TRUE(TopRow(ResultStore, &iter, 0));
+         ASSERT_TRUE(ResultModelRemove(ResultStore, &iter));
+         ResultModelRemove(ResultStore, &iter);
+         ASSERT_TRUE(TopRow(plain, &iter, 0));
+         ASSERT_TRUE(gtk_tree_store_remove(plain, &iter));
+         gtk_tree_store_remove(plain, &iter);
        }},
-      {"every row cleared by the store itself",
+      {"a nested row removed",
        [](ResultTreeRowsTest&, GtkTreeStore* plain) {
-         gtk_tree_store_clear(ResultStore);
+         GtkTreeIter top, member;
+         ASSERT_TRUE(TopRow(ResultStore, &top, 2));
+         ASSERT_TRUE(gtk_tree_model_iter_children(GTK_TREE_MODEL(ResultStore), &member, &top));
+         EXPECT_FALSE(ResultModelRemove(ResultStore, &member));
+         ASSERT_TRUE(TopRow(plain, &top, 2));
+         ASSERT_TRUE(gtk_tree_model_iter_children(GTK_TREE_MODEL(plain), &member, &top));
+         gtk_tree_store_remove(plain, &member);
+       }},
+      {"every row cleared by the model itself",
+       [](ResultTreeRowsTest&, GtkTreeStore* plain) {
+         ResultModelClear(ResultStore);
          ResultListClear();
          gtk_tree_store_clear(plain);
        }},
