@@ -292,6 +292,9 @@ class Pair {
           g_free(text);
         },
         &rows);
+    // GTK 2 leaks the view's record of an open row's children when the
+    // row's last child goes while it is open; closed again, nothing leaks.
+    gtk_tree_view_collapse_all(view);
     return rows;
   }
 
