@@ -98,11 +98,9 @@ size_t PlaceOf(Row* row) {
 }
 
 GtkTreePath* PathOf(Row* row) {
-  std::vector<gint> places;
-  for (; row->parent; row = row->parent) places.push_back(static_cast<gint>(PlaceOf(row)));
   GtkTreePath* path = gtk_tree_path_new();
-  for (auto place = places.rbegin(); place != places.rend(); ++place)
-    gtk_tree_path_append_index(path, *place);
+  for (; row->parent; row = row->parent)
+    gtk_tree_path_prepend_index(path, static_cast<gint>(PlaceOf(row)));
   return path;
 }
 
