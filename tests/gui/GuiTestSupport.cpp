@@ -26,6 +26,44 @@ std::string GladeFile(const std::string& name) {
 
 namespace {
 
+void CollectShownTexts(GtkTreeView* view, GtkTreeViewColumn* column, GtkCellRenderer* text,
+                       GtkTreeIter* parent, std::vector<std::string>& out) {
+  GtkTreeModel* model = gtk_tree_view_get_model(view);
+  GtkTreeIter iter;
+  for (gboolean valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
+       valid = gtk_tree_model_iter_next(model, &iter)) {
+    gtk_tree_view_column_cell_set_cell_data(column, model, &iter,
+                                            gtk_tree_model_iter_has_child(model, &iter), TRUE);
+    gint width = 0, height = 0;
+    gtk_cell_renderer_get_size(text, GTK_WIDGET(view), nullptr, nullptr, nullptr, &width, &height);
+    gchar* shown = nullptr;
+    g_object_get(text, "text", &shown, nullptr);
+    out.push_back(shown ? shown : "");
+    g_free(shown);
+    CollectShownTexts(view, column, text, &iter, out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ShownTexts(GtkTreeView* view) {
+  std::vector<std::string> out;
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+  GtkCellRenderer* text = nullptr;
+  GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
+  for (GList* l = cells; l; l = l->next)
+    if (GTK_IS_CELL_RENDERER_TEXT(l->data)) text = GTK_CELL_RENDERER(l->data);
+  g_list_free(cells);
+  if (!text) {
+    g_critical("the first column of the view has no text cell");
+    return out;
+  }
+  CollectShownTexts(view, column, text, nullptr, out);
+  return out;
+}
+
+namespace {
+
 struct Answer {
   std::function<void(GtkDialog*)> fn;
 };

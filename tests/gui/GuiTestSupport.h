@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace guitest {
 
@@ -23,5 +24,10 @@ std::string GladeFile(const std::string& name);
 // visible GtkDialog and calls `answer` with it (which typically sets a file
 // name and calls gtk_dialog_response).
 void AnswerNextDialog(std::function<void(GtkDialog*)> answer);
+
+// What the text cell of the first column of `view` shows for every row,
+// nested rows after their parent, each laid out as a redraw lays it out
+// (text that is not UTF-8 makes Pango warn, fatally in these tests).
+std::vector<std::string> ShownTexts(GtkTreeView* view);
 
 }  // namespace guitest

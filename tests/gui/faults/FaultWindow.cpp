@@ -171,12 +171,7 @@ void FaultWindowTest::ExpectIdle(const std::string& listFile, const std::string&
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
-  EXPECT_FALSE(StartActive());
-  EXPECT_FALSE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(StartButton1)));
-  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
-  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton1));
-  EXPECT_EQ(StartLabel(), "Start");
-  EXPECT_FALSE(gtk_widget_get_visible(ProgressBar));
+  ExpectStartControlsBack();
   EXPECT_TRUE(ScanListFile.empty());
   EXPECT_TRUE(ScanConfFile.empty());
   for (const std::string& file : {listFile, confFile}) {

@@ -109,41 +109,11 @@ bool Valid(const std::string& text) {
   return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
-// Lets every cell of the first column of `view` fill its renderers as a
-// redraw does, lays the text out (Pango warns, fatally here, about text
-// that is not UTF-8) and returns the shown texts, nested rows after their
-// parent.
-void CollectShown(GtkTreeView* view, GtkTreeIter* parent, std::vector<std::string>& out) {
-  GtkTreeModel* model = gtk_tree_view_get_model(view);
-  GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-  GtkCellRenderer* text = nullptr;
-  for (GList* l = cells; l; l = l->next)
-    if (GTK_IS_CELL_RENDERER_TEXT(l->data)) text = GTK_CELL_RENDERER(l->data);
-  g_list_free(cells);
-  ASSERT_NE(text, nullptr);
-  GtkTreeIter iter;
-  for (gboolean valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
-       valid = gtk_tree_model_iter_next(model, &iter)) {
-    gtk_tree_view_column_cell_set_cell_data(column, model, &iter,
-                                            gtk_tree_model_iter_has_child(model, &iter), TRUE);
-    gint width = 0, height = 0;
-    gtk_cell_renderer_get_size(text, GTK_WIDGET(view), nullptr, nullptr, nullptr, &width, &height);
-    gchar* shown = nullptr;
-    g_object_get(text, "text", &shown, nullptr);
-    out.push_back(shown ? shown : "");
-    g_free(shown);
-    CollectShown(view, &iter, out);
-  }
-}
-
 std::vector<std::string> Shown(GtkTreeView* view) {
   // The real redraw too, with every row open.
   gtk_tree_view_expand_all(view);
   guitest::Drain();
-  std::vector<std::string> out;
-  CollectShown(view, nullptr, out);
-  return out;
+  return guitest::ShownTexts(view);
 }
 
 std::string Signed(const std::string& what) {

@@ -121,12 +121,7 @@ TEST_F(ScanRunTest, ANormalScanShowsTheReportAndResetsTheWindow) {
   EXPECT_FALSE(Exists(confFile));
   EXPECT_TRUE(ScanListFile.empty());
   EXPECT_TRUE(ScanConfFile.empty());
-  EXPECT_FALSE(StartActive());
-  EXPECT_FALSE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(StartButton1)));
-  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
-  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton1));
-  EXPECT_EQ(StartLabel(), "Start");
-  EXPECT_FALSE(gtk_widget_get_visible(ProgressBar));
+  ExpectStartControlsBack();
   EXPECT_TRUE(gtk_widget_get_sensitive(CureButton));
   EXPECT_TRUE(gtk_widget_get_sensitive(ScanSubDirs));
   EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(GetFileView())));

@@ -379,6 +379,15 @@ std::string ScanWindowTest::StartLabel() {
   return gtk_label_get_text(GTK_LABEL(StartButtonLabel));
 }
 
+void ScanWindowTest::ExpectStartControlsBack() {
+  EXPECT_FALSE(StartActive());
+  EXPECT_FALSE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(StartButton1)));
+  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
+  EXPECT_TRUE(gtk_widget_get_sensitive(StartButton1));
+  EXPECT_EQ(StartLabel(), "Start");
+  EXPECT_FALSE(gtk_widget_get_visible(ProgressBar));
+}
+
 std::string ScanWindowTest::StatusBarText() {
   GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(sb_label));
   std::string text;

@@ -105,6 +105,9 @@ class ScanWindowTest : public ::testing::Test {
 
   bool StartActive();
   std::string StartLabel();
+  // Both start controls inactive and sensitive, the label "Start", the
+  // progress bar hidden: the controls as the end of a run leaves them.
+  void ExpectStartControlsBack();
   std::string StatusBarText();
   // Every text pushed onto the status bar since the window was made, and
   // the most messages its stack held after any push.

@@ -126,32 +126,6 @@ TEST_F(FileListTest, AddedFileIsAppendedTickedWithItsFullPath) {
   EXPECT_EQ(Ticks(), (std::vector<bool>{true, true}));
 }
 
-// What the text cell of each row shows, after it has been laid out as a
-// redraw lays it out (text that is not UTF-8 makes Pango warn, fatally in
-// these tests).
-std::vector<std::string> ShownTexts(GtkTreeView* view) {
-  GtkTreeModel* model = gtk_tree_view_get_model(view);
-  GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-  GtkCellRenderer* text = nullptr;
-  for (GList* l = cells; l; l = l->next)
-    if (GTK_IS_CELL_RENDERER_TEXT(l->data)) text = GTK_CELL_RENDERER(l->data);
-  g_list_free(cells);
-  std::vector<std::string> shown;
-  GtkTreeIter iter;
-  for (gboolean more = text && gtk_tree_model_get_iter_first(model, &iter); more;
-       more = gtk_tree_model_iter_next(model, &iter)) {
-    gtk_tree_view_column_cell_set_cell_data(column, model, &iter, FALSE, FALSE);
-    gint width = 0, height = 0;
-    gtk_cell_renderer_get_size(text, GTK_WIDGET(view), nullptr, nullptr, nullptr, &width, &height);
-    gchar* value = nullptr;
-    g_object_get(text, "text", &value, nullptr);
-    shown.push_back(value ? value : "");
-    g_free(value);
-  }
-  return shown;
-}
-
 TEST_F(FileListTest, AwkwardNamesFromTheChooserKeepTheirBytes) {
   const struct {
     const char* name;
@@ -179,7 +153,7 @@ TEST_F(FileListTest, AwkwardNamesFromTheChooserKeepTheirBytes) {
   // What a scan takes is the bytes, what the list shows is readable.
   EXPECT_EQ(Collect(), added);
   guitest::Drain();
-  EXPECT_EQ(ShownTexts(GetFileView()), shown);
+  EXPECT_EQ(guitest::ShownTexts(GetFileView()), shown);
 }
 
 TEST_F(FileListTest, AddButtonOfTheWindowRunsTheChooser) {

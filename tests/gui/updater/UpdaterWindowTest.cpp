@@ -31,11 +31,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testsupport::Exists;
 using testsupport::ReadFile;
 
-bool Exists(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0;
+// Writes a program file of `text` with `mode` and returns its path.
+std::string Program(const std::string& path, const std::string& text, mode_t mode = 0755) {
+  EXPECT_TRUE(testsupport::WriteFile(path, text)) << path;
+  chmod(path.c_str(), mode);
+  return path;
 }
 
 // A process that has not ended (zombies have), as /proc tells it.
@@ -108,15 +111,11 @@ class UpdaterWindowTest : public ::testing::Test {
 
   // An updater that notes its pid and group, then runs `body`.
   void Updater(const std::string& body) {
-    const std::string path = dir_ + "/updater";
-    std::ofstream script(path);
-    script << "#!/bin/sh\n"
-           << "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat) $#\" > '" << record_ << ".part'\n"
-           << "mv '" << record_ << ".part' '" << record_ << "'\n"
-           << body << "\n";
-    script.close();
-    chmod(path.c_str(), 0755);
-    updater::UpdaterProgram = path;
+    updater::UpdaterProgram =
+        Program(dir_ + "/updater",
+                "#!/bin/sh\n"
+                "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat) $#\" > '" + record_ + ".part'\n"
+                "mv '" + record_ + ".part' '" + record_ + "'\n" + body + "\n");
   }
 
   // Presses the update button; returns the updater's group once it runs.
@@ -372,36 +371,14 @@ TEST_F(UpdaterWindowTest, UpdatersThatCannotRunOrFailCloseTheirWindow) {
          mkdir((dir + "/folder").c_str(), 0755);
          return dir + "/folder";
        }},
-      {"not executable",
-       [dir] {
-         std::ofstream(dir + "/plain") << "#!/bin/sh\nexit 0\n";
-         chmod((dir + "/plain").c_str(), 0644);
-         return dir + "/plain";
-       }},
+      {"not executable", [dir] { return Program(dir + "/plain", "#!/bin/sh\nexit 0\n", 0644); }},
       {"missing interpreter",
-       [dir] {
-         std::ofstream(dir + "/nointerp") << "#!/no/such/interpreter\nexit 0\n";
-         chmod((dir + "/nointerp").c_str(), 0755);
-         return dir + "/nointerp";
-       }},
-      {"empty executable",
-       [dir] {
-         std::ofstream(dir + "/empty").close();
-         chmod((dir + "/empty").c_str(), 0755);
-         return dir + "/empty";
-       }},
+       [dir] { return Program(dir + "/nointerp", "#!/no/such/interpreter\nexit 0\n"); }},
+      {"empty executable", [dir] { return Program(dir + "/empty", ""); }},
       {"exits with 1",
-       [dir] {
-         std::ofstream(dir + "/fails") << "#!/bin/sh\necho failing >&2\nexit 1\n";
-         chmod((dir + "/fails").c_str(), 0755);
-         return dir + "/fails";
-       }},
+       [dir] { return Program(dir + "/fails", "#!/bin/sh\necho failing >&2\nexit 1\n"); }},
       {"killed by a signal",
-       [dir] {
-         std::ofstream(dir + "/crashes") << "#!/bin/sh\nkill -SEGV $$\nsleep 30\n";
-         chmod((dir + "/crashes").c_str(), 0755);
-         return dir + "/crashes";
-       }},
+       [dir] { return Program(dir + "/crashes", "#!/bin/sh\nkill -SEGV $$\nsleep 30\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
