@@ -16,6 +16,7 @@
 #include "common/Record.h"
 #include "engine/Phrases.h"
 #include "engine/Signatures.h"
+#include "names/ReportNames.h"
 #include "scanner/Bases.h"
 #include "scanner/CommandLine.h"
 #include "scanner/Replay.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
                  line.configFile.c_str());
     return kErrors;
   }
+  report.SetRecodeChar(vtreport::RecodeCharOf(options.conf->GetValueS("RecodeChar")));
   const std::string engine = standin::EngineVersion(options.enginePath);
 
   const long flood = standin::EnvLong("VT_SCANNER_FLOOD", 0);

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "common/Env.h"
+#include "names/ReportNames.h"
 
 namespace standin {
 namespace {
@@ -36,22 +37,6 @@ void ReportWriter::Put(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) failed_ = true;
 }
 
-void ReportWriter::Path(int depth, std::string_view path) {
-  for (int i = 0; i < depth; ++i) std::putc('>', out_);
-  // A relative path that starts with ">" would read as a deeper level.
-  if (!path.empty() && path[0] == '>') Put("./");
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 0x20 || c == 0x7f) {
-      Put(path.substr(start, i - start));
-      std::putc('?', out_);
-      start = i + 1;
-    }
-  }
-  Put(path.substr(start));
-}
-
 void ReportWriter::EndLine() {
   if (std::putc('\n', out_) == EOF) failed_ = true;
   Idle();
@@ -60,22 +45,19 @@ void ReportWriter::EndLine() {
 void ReportWriter::Verdict(int depth, std::string_view path, const char* phrase,
                            std::string_view detail) {
   Pause();
-  Path(depth, path);
-  Put(" - ");
-  Put(phrase);
-  Put(detail);
-  EndLine();
+  line_.clear();
+  vtreport::AppendVerdictLine(line_, depth, path, recode_, phrase, detail);
+  Put(line_);
+  Idle();
 }
 
 void ReportWriter::Detection(int depth, std::string_view path, const char* phrase,
                              std::string_view name) {
   Pause();
-  Path(depth, path);
-  Put(" ");
-  Put(phrase);
-  Put(" ");
-  Put(name);
-  EndLine();
+  line_.clear();
+  vtreport::AppendDetectionLine(line_, depth, path, recode_, phrase, name);
+  Put(line_);
+  Idle();
 }
 
 void ReportWriter::Line(std::string_view text) {

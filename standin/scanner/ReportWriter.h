@@ -2,10 +2,10 @@
 //
 // A line is the object's nesting marks (one ">" per archive level), its
 // path, and the verdict: " - " and a phrase for most verdicts, a single
-// blank and the phrase for detections. Control characters in a path are
-// written as "?": a newline in a file name must not split one object's line
-// into two lines, the second of which would read as a report about an
-// object that was never scanned.
+// blank and the phrase for detections. Names are written by the rule that
+// every scanner of the report shares (names/ReportNames.h): a newline in a
+// file name must not split one object's line into two lines, the second of
+// which would read as a report about an object that was never scanned.
 //
 // Lines collect in a large stdio buffer and are flushed whenever 20 ms
 // have passed since the last flush, so a reader on a pipe sees steady
@@ -45,9 +45,10 @@ class ReportWriter {
   // kept waiting for lines that are already made.
   void Pause();
   bool Failed() const { return failed_; }
+  // The configuration's RecodeChar, for control characters in names.
+  void SetRecodeChar(char recode) { recode_ = recode; }
 
  private:
-  void Path(int depth, std::string_view path);
   void Put(std::string_view text);
   void EndLine();
 
@@ -56,6 +57,8 @@ class ReportWriter {
   const volatile std::sig_atomic_t* stop_;
   long long lastFlush_ = 0;
   bool failed_ = false;
+  char recode_ = '?';
+  std::string line_;
 };
 
 }  // namespace standin
