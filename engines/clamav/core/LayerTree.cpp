@@ -129,12 +129,14 @@ std::string_view LayerTree::MemberName(std::string_view raw) {
   }
 }
 
-void LayerTree::Begin(std::string_view path, char recode) {
+void LayerTree::Begin(std::string_view path, char recode, std::uint32_t deepest) {
+  deepest_ = deepest;
   path_ = path;
   recode_ = recode;
   layers_.clear();
   open_.clear();
-  told_.clear();
+  kept_.clear();
+  depthNoted_ = false;
   errorPhrase_.clear();
   errorDetail_.clear();
   objects_ = 0;
@@ -188,23 +190,68 @@ void LayerTree::Inspect(int fd, const char* type, const char* name, std::uint32_
   if (skip && !why) layer.shown = false;
   const int index = static_cast<int>(layers_.size());
   if (skip && why) layer.notes.push_back({*why, {}});
+  // The deepest level is scanned but not opened: a container there is
+  // where the nesting limit stopped.
+  if (!skip && level == deepest_ && RowOf(layer.type) && layer.shown) {
+    layer.notes.push_back({MeaningOf("Heuristics.Limits.Exceeded.MaxRecursion"), {}});
+    depthNoted_ = true;
+  }
   layers_.push_back(std::move(layer));
   if (layers_[index].shown) layers_[owner].children.push_back(index);
   if (!skip) open_.push_back(index);
 }
 
-bool LayerTree::Told(std::string_view name) const {
-  return std::find(told_.begin(), told_.end(), name) != told_.end();
+bool LayerTree::Kept(std::string_view name) const {
+  return std::find(kept_.begin(), kept_.end(), name) != kept_.end();
+}
+
+bool LayerTree::HeldBelow(int index, std::string_view name) const {
+  for (std::size_t j = static_cast<std::size_t>(index) + 1; j < layers_.size(); ++j) {
+    int up = layers_[j].parent;
+    while (up > index) up = layers_[up].parent;
+    if (up != index) continue;
+    for (const Note& note : layers_[j].notes) {
+      if (note.name == name) return true;
+    }
+  }
+  return false;
 }
 
 void LayerTree::Attribute(int index, const char* name) {
   const int owner = Owner(index);
+  for (const Note& note : layers_[owner].notes) {
+    if (note.name == name) return;
+  }
+  // A container stored without compression holds its member's bytes as
+  // they are, and matches the member's signature itself: that is the
+  // member's finding, told once, on the member.
+  if (HeldBelow(owner, name)) return;
   layers_[owner].notes.push_back({MeaningOf(name), name});
-  told_.emplace_back(name);
 }
 
+namespace {
+
+// Alerts that libclamav keeps for the end of the object and then tells on
+// the object itself; the layer they belong to shows in its own result.
+bool IsKeptAlert(std::string_view name) {
+  return name.substr(0, 11) == "Heuristics." &&
+         (name.substr(11, 10) == "Encrypted." || name.substr(11, 7) == "Limits.");
+}
+
+bool IsDepthAlert(std::string_view name) {
+  return name.find("Limits.Exceeded.MaxRecursion") != std::string_view::npos;
+}
+
+}  // namespace
+
 void LayerTree::Found(int fd, const char* name) {
-  if (!name || Told(name)) return;
+  if (!name) return;
+  // The depth limit is told by the layer that reached it (Inspect).
+  if (IsDepthAlert(name) && depthNoted_) return;
+  if (IsKeptAlert(name)) {
+    if (Kept(name)) return;
+    kept_.emplace_back(name);
+  }
   if (layers_.empty()) layers_.push_back(Layer{-1, path_, {}, {}, -1, true, false, {}, {}});
   int index = 0;
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
@@ -224,7 +271,11 @@ void LayerTree::Post(int fd, bool infected, const char* name) {
     // An alert that libclamav keeps for the end of the object (heuristics,
     // limits, encrypted content) first shows in the result of the layer
     // it was raised in.
-    if (infected && name && !Told(name)) Attribute(index, name);
+    if (infected && name && IsKeptAlert(name) && !Kept(name) &&
+        !(IsDepthAlert(name) && depthNoted_)) {
+      kept_.emplace_back(name);
+      Attribute(index, name);
+    }
     return;
   }
 }
@@ -235,7 +286,8 @@ void LayerTree::End(const char* errorPhrase, const char* errorDetail, const char
     errorPhrase_ = errorPhrase;
     errorDetail_ = errorDetail ? errorDetail : "";
   }
-  if (name && !Told(name)) Attribute(0, name);
+  if (name && IsKeptAlert(name) && !Kept(name) && !(IsDepthAlert(name) && depthNoted_))
+    Attribute(0, name);
 }
 
 bool LayerTree::AnyFinding() const {

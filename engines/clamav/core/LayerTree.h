@@ -40,7 +40,9 @@ class LayerTree {
  public:
   // `path`: the object's path as the report names it; `recode`: the
   // configuration's recode character for names.
-  void Begin(std::string_view path, char recode);
+  // `deepest`: the deepest level libclamav scans (its recursion limit less
+  // one): containers there are not opened.
+  void Begin(std::string_view path, char recode, std::uint32_t deepest = 1000);
 
   // A new layer. `skip` (with `why`, which may be nothing): the layer is
   // passed over (not scanned, a note is written when `why` says so).
@@ -85,14 +87,17 @@ class LayerTree {
 
   int Owner(int index) const;  // the shown layer that holds this one's findings
   void Attribute(int index, const char* name);
-  bool Told(std::string_view name) const;
+  bool Kept(std::string_view name) const;
+  bool HeldBelow(int index, std::string_view name) const;
   void RenderLayer(std::string& out, int index, int depth, const std::string& path) const;
 
   std::string path_;
   char recode_ = '?';
   std::vector<Layer> layers_;
-  std::vector<int> open_;  // the layers being scanned, by depth
-  std::vector<std::string> told_;
+  std::vector<int> open_;          // the layers being scanned, by depth
+  std::vector<std::string> kept_;  // kept alerts already told
+  std::uint32_t deepest_ = 1000;
+  bool depthNoted_ = false;
   std::string errorPhrase_;
   std::string errorDetail_;
   long objects_ = 0;

@@ -1,6 +1,8 @@
 #include "scan/Engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace vtclam {
 
@@ -17,7 +19,15 @@ void Quiet(enum cl_msg severity, const char* full, const char*, void*) {
   if (severity == CL_MSG_ERROR) std::fputs(full, stderr);
 }
 
+int SkipSuspicious(const char*, const char* name, unsigned int, void*) {
+  return name && std::strncmp(name, "Heuristics.", 11) == 0 ? 1 : 0;
+}
+
 }  // namespace
+
+long long RecursionLimit(const Settings& settings) {
+  return std::clamp(settings.maxArchiveLevel, 0, 63) + 1;
+}
 
 Engine::~Engine() {
   if (engine_) cl_engine_free(engine_);
@@ -42,14 +52,18 @@ bool Engine::Load(const Settings& settings, const std::vector<std::string>& file
   }
   cl_engine_set_num(engine_, CL_ENGINE_MAX_FILESIZE, kNoSizeLimit);
   cl_engine_set_num(engine_, CL_ENGINE_MAX_SCANSIZE, kNoSizeLimit);
-  // MaxArchiveLevel counts the container levels that are opened; libclamav
-  // counts the layers that are scanned, the file itself included.
-  const long long levels = std::clamp(settings.maxArchiveLevel, 0, 63) + 1;
-  cl_engine_set_num(engine_, CL_ENGINE_MAX_RECURSION, levels);
+  cl_engine_set_num(engine_, CL_ENGINE_MAX_RECURSION, RecursionLimit(settings));
+  // A layer passed over (a member ScanFiles does not take) counts as clean
+  // to libclamav, and its clean cache would then pass every copy of the
+  // same bytes, under any name, in the rest of the run.
+  cl_engine_set_num(engine_, CL_ENGINE_DISABLE_CACHE, 1);
   // Potentially unwanted programs are findings of their own categories
   // with their own action keys; all categories load (a filter of several
   // categories does not work in libclamav 1.4).
   const unsigned options = CL_DB_STDOPT | CL_DB_PUA;
+  // Without HeuristicAnalysis, the signatures that only suspect are not
+  // searched for either, as libclamav's own heuristics are not.
+  if (!settings.heuristic) cl_engine_set_clcb_sigload(engine_, SkipSuspicious, nullptr);
   for (const std::string& file : files) {
     unsigned count = 0;
     const cl_error_t rc = cl_load(file.c_str(), engine_, &count, options);
@@ -78,7 +92,9 @@ bool Engine::SetTempDir(const std::string& dir) {
 
 cl_scan_options Engine::ScanOptionsFor(const Settings& s) {
   cl_scan_options o{};
-  o.general = s.heuristic ? CL_SCAN_GENERAL_HEURISTICS : 0;
+  // Every finding of an object is told (a second infected member of an
+  // archive too), not only the first; clean files cost the same.
+  o.general = CL_SCAN_GENERAL_ALLMATCHES | (s.heuristic ? CL_SCAN_GENERAL_HEURISTICS : 0);
   o.parse = ~0u;
   if (!s.checkArchives) o.parse &= ~static_cast<unsigned>(CL_SCAN_PARSE_ARCHIVE);
   if (!s.checkMail) o.parse &= ~static_cast<unsigned>(CL_SCAN_PARSE_MAIL);

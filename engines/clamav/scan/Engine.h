@@ -11,6 +11,10 @@
 
 namespace vtclam {
 
+// The layers libclamav scans, the file itself included: MaxArchiveLevel
+// counts the container levels that are opened.
+long long RecursionLimit(const Settings& settings);
+
 class Engine {
  public:
   Engine() = default;

@@ -100,7 +100,8 @@ cl_error_t ObjectScanner::OnPost(int fd, int result, const char* name, void* con
 
 void ObjectScanner::Scan(const std::string& absolute, const std::string& reported, bool follow,
                          std::string& block, Counts& counts) {
-  tree_.Begin(reported, settings_.recode);
+  tree_.Begin(reported, settings_.recode,
+              static_cast<std::uint32_t>(RecursionLimit(settings_) - 1));
   filtered_ = false;
   const int fd = open(absolute.c_str(),
                       O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
