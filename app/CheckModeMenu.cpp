@@ -1,9 +1,4 @@
-// The check-mode radio items of the Settings menu and the descriptions of
-// the three modes.
-#include "app/CheckModeMenu.h"
-
-#include <glib/gi18n-lib.h>
-
+// The check-mode radio items of the Settings menu.
 #include <string>
 
 #include "app/StartControls.h"
@@ -17,33 +12,6 @@ GtkWidget* AdvancedOpt = nullptr;
 
 namespace {
 
-const char kFastMarkup[] =
-    N_("<span foreground=\"#757575\" size=\"medium\" weight=\"bold\">"
-       "Only the files whose internal layout allows them to contain virus codes are scanned; "
-       "archives and symlink objects are not scanned;\n"
-       "the heuristic analyser is disabled.\n"
-       "\n"
-       " The scanning is a lot quicker than in the Full check mode, at the expense of reduced "
-       "protection reliability.</span>");
-
-const char kFullMarkup[] =
-    N_("<span foreground=\"#757575\" size=\"medium\" weight=\"bold\">"
-       "All selected objects are scanned, including archives and symlink objects; the heuristic "
-       "analyzer is enabled.\n"
-       "\n"
-       "This mode is recommended for everyday computer scanning.\n"
-       " It is slower than the Fast check mode, but has a much higher level of protection."
-       "</span>");
-
-const char kAdvancedMarkup[] =
-    N_("<span foreground=\"#757575\" size=\"medium\" weight=\"bold\">"
-       "<span style=\"italic\" size=\"large\" foreground=\"#555555\">"
-       "This mode is intended for experienced users only.</span>\n"
-       "\n"
-       "It allows to adjust the parameters which determine the checking thoroughness level "
-       "manually.\n"
-       "Click the Advanced Options button below to customize the parameters.</span>");
-
 void ChooseMode(const char* word, Mode mode) {
   getMainConf().SetValueS("GUI_CheckMode", word);
   gtk_widget_set_sensitive(AdvancedOpt, mode == Advanced);
@@ -55,19 +23,6 @@ void SetItemActive(GtkWidget* item) {
 }
 
 }  // namespace
-
-const char* FastMarkup = kFastMarkup;
-const char* FullMarkup = kFullMarkup;
-const char* AdvancedMarkup = kAdvancedMarkup;
-
-void TranslateCheckModeMarkups() {
-  static bool translated = false;
-  if (translated) return;
-  translated = true;
-  FastMarkup = _(kFastMarkup);
-  FullMarkup = _(kFullMarkup);
-  AdvancedMarkup = _(kAdvancedMarkup);
-}
 
 void InitMenu(const GladeXML* xml) {
   GladeXML* tree = const_cast<GladeXML*>(xml);

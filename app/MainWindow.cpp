@@ -1,18 +1,28 @@
 #include "app/MainWindow.h"
 
-#include "app/Shell.h"
+#include "app/RunView.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
 #include "options/OptionsDialog.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
+#include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "updater/UpdaterWindow.h"
+#include "widgets/Shell.h"
 #include "workspace/VtFileStruct.h"
 
 GtkWidget* VantorScannerMainWindow = nullptr;
+GtkWidget* sb_label = nullptr;
+
+void WireParts() {
+  static MainWindowRunView view;
+  TheScanRun().SetView(&view);
+  SetResultRowsRemovedHook([](GtkTreeIter* top) { TheScanRun().ResultRowsRemoved(top); });
+}
 
 void Init(const VtGladeInit& init) {
+  WireParts();
   // Without a settings file of the user's, this makes one from the system
   // scanner configuration.
   getMainConf().SetAllVariablesFromIniFile(nullptr);

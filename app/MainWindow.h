@@ -7,8 +7,14 @@
 
 class VtGladeInit;
 
-// The main window itself; set once at start-up.
+// The main window itself and its status bar; set once at start-up.
 extern GtkWidget* VantorScannerMainWindow;
+extern GtkWidget* sb_label;
+
+// Connects the parts that speak to each other across folders: scan runs
+// show themselves in the main window, and a run's report hears of result
+// rows going. Init runs it first.
+void WireParts();
 
 // The start-up that follows loading the main description: the settings
 // first, then the window's parts (which take their state from them), then

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/InstallPaths.h"
 #include "app/MainWindow.h"
-#include "app/Shell.h"
 #include "config/ConfHolder.h"
-#include "filetypes/DataDir.h"
+#include "config/InstallPaths.h"
+#include "config/Installation.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "widgets/Shell.h"
 #include "workspace/PrivateBase.h"
 
 namespace {
@@ -78,7 +78,7 @@ int VtMain(int argc, char** argv) {
     return 1;
   }
   gtk_init(&argc, &argv);
-  const std::string description = datadir::GladePath("VantorScannerMainWindow.glade");
+  const std::string description = TheInstallation().GladeFile("VantorScannerMainWindow.glade");
   VtGladeInit main_window(description.c_str());
   // Without its window the program could only wait for ever.
   if (!main_window.xml) {

@@ -1,6 +1,8 @@
 #include "app/StartControls.h"
 
 #include "config/ConfHolder.h"
+#include "scan/ScanControl.h"
+#include "scan/ScanRun.h"
 
 GtkWidget* StartButton = nullptr;
 GtkWidget* StartButton1 = nullptr;
@@ -18,6 +20,20 @@ void InitStartButtonIcon(GladeXML* xml) {
   ProgressBar = glade_xml_get_widget(xml, "ProgressBar");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(ScanSubDirs),
                                getMainConf().GetValueB("ScanSubDirectories"));
+}
+
+int on_StartButton_toggled(GtkWidget*, gpointer) {
+  if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(StartButton)))
+    TheScanRun().Start(Cureing ? PrepareCureList : PrepareScanList);
+  else
+    TheScanRun().Stop();
+  return 0;
+}
+
+int on_CureButton_clicked(GtkWidget*, gpointer) {
+  TheScanRun().MarkCureRun();
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
+  return 0;
 }
 
 int on_ScanSubDirs_toggled(GtkWidget*, gpointer) {

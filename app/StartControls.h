@@ -1,5 +1,6 @@
-// The main window's start and stop controls, the subdirectories box, the
-// check-mode menu and the help menu.
+// The main window's start and stop controls (Start, its toolbar toggle
+// and menu item, Cure), the subdirectories box, the check-mode menu and
+// the help menu.
 #pragma once
 
 #include <glade/glade.h>
@@ -17,12 +18,6 @@ extern GtkWidget* FullModeItem;
 extern GtkWidget* AdvancedModeItem;
 extern GtkWidget* AdvancedOpt;  // opens the advanced options
 
-// Pango markup describing each check mode, translated once the message
-// catalogue is bound (until then the untranslated text).
-extern const char* FastMarkup;
-extern const char* FullMarkup;
-extern const char* AdvancedMarkup;
-
 // Looks up the start controls and the progress bar, and ticks ScanSubDirs
 // from ScanSubDirectories.
 void InitStartButtonIcon(GladeXML* xml);
@@ -32,6 +27,11 @@ void StartButtonSetLook(const char* label, const char* stock);
 void InitMenu(const GladeXML* xml);
 
 extern "C" {
+// Becoming active starts a scan run (a cure run after the Cure button),
+// becoming inactive stops it.
+int on_StartButton_toggled(GtkWidget* widget, gpointer data);
+// Cure: a cure run over the ticked results.
+int on_CureButton_clicked(GtkWidget* widget, gpointer data);
 int on_ScanSubDirs_toggled(GtkWidget* widget, gpointer data);
 int on_StartButton1_toggled(GtkWidget* widget, gpointer data);
 int on_StartItem_activate(GtkWidget* widget, gpointer data);

@@ -13,3 +13,12 @@ target_link_libraries(vantor_gui PUBLIC vt_config PkgConfig::GUI PkgConfig::GMOD
 target_compile_options(vantor_gui PRIVATE -fvisibility=default)
 target_compile_definitions(vantor_gui PUBLIC GETTEXT_PACKAGE="VantorGUI_Unix"
                            VT_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+
+# vt_whole_program(<target>): gives an executable the whole program, every
+# handler included, and exports it to the run-time symbol lookup through
+# which interface files bind their handlers.
+function(vt_whole_program target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_gui>)
+  target_link_libraries(${target} PRIVATE vantor_gui PkgConfig::GMODEXP)
+  target_link_options(${target} PRIVATE -Wl,--export-dynamic)
+endfunction()

@@ -1,4 +1,4 @@
-# Generates app/InstallPaths.h, the single place that knows where the
+# Generates config/InstallPaths.h, the single place that knows where the
 # installation lives. Every fixed absolute path is VANTOR_ROOT + its real path.
 get_filename_component(_vt_root "${VANTOR_ROOT}" ABSOLUTE)
 if(_vt_root STREQUAL "/")
@@ -21,8 +21,10 @@ set(VT_FORUM_PAGE "https://forum.vantor.example/" CACHE STRING "The user forum")
 set(VT_HOME_PAGE "https://www.vantor.example/" CACHE STRING "The vendor's home page")
 
 set(VT_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-configure_file("${CMAKE_SOURCE_DIR}/app/InstallPaths.h.in"
-               "${VT_GENERATED_DIR}/app/InstallPaths.h" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in"
+               "${VT_GENERATED_DIR}/config/InstallPaths.h" @ONLY)
+# Until every folder names the header by its new place.
+file(WRITE "${VT_GENERATED_DIR}/app/InstallPaths.h" "#pragma once\n#include \"config/InstallPaths.h\"\n")
 
 add_library(vt_paths INTERFACE)
 target_include_directories(vt_paths INTERFACE "${VT_GENERATED_DIR}")

@@ -7,7 +7,7 @@
 #include "Catalogue.h"
 #include "SharedParser.h"
 #include "Slots.h"
-#include "app/InstallPaths.h"
+#include "config/InstallPaths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Catalogue.h"
 #include "ConfHolder.h"
 #include "ShellQuote.h"
-#include "app/InstallPaths.h"
+#include "config/InstallPaths.h"
 
 namespace {
 

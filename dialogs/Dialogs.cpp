@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/InstallPaths.h"
-#include "app/Shell.h"
-#include "filetypes/DataDir.h"
+#include "config/InstallPaths.h"
+#include "config/Installation.h"
+#include "widgets/Shell.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ OwnedText entered_text;
 // GTK_RESPONSE_NONE when the dialog could not be loaded.
 gint RunDialog(const char* file, const char* widget) {
   VtGladeInit glade;
-  const std::string path = datadir::GladePath(file);
+  const std::string path = TheInstallation().GladeFile(file);
   GtkWidget* dialog = glade.Open(path.c_str(), widget);
   if (!dialog || !GTK_IS_DIALOG(dialog)) return GTK_RESPONSE_NONE;
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -38,7 +38,7 @@ gint RunDialog(const char* file, const char* widget) {
 char* RunChooser(const char* file, const std::string& initial) {
   chosen_file.reset();
   VtGladeInit glade;
-  const std::string path = datadir::GladePath(file);
+  const std::string path = TheInstallation().GladeFile(file);
   GtkWidget* dialog = glade.Open(path.c_str(), "FileChooserDialog");
   if (!dialog || !GTK_IS_FILE_CHOOSER(dialog)) return nullptr;
   // No initial name (a settings file name not yet known): the chooser's

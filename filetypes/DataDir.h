@@ -1,29 +1,27 @@
-// Where the program reads its installed data files from: the icons and the
-// interface descriptions of its dialogs.
-//
-// Installed, both live together in paths::DataDir. The directories are kept
-// settable rather than fixed so that the GUI tests can load the very files
-// of the source tree (data/icons and data/glade, two folders there) without
-// installing them; the program itself never changes them.
+// Forwards the data folder lookup to the installation (config/Installation.h)
+// for the code that still names it here.
 #pragma once
 
 #include <string>
 
+#include "config/Installation.h"
+
 namespace datadir {
 
-// The directory that holds the *.xpm icons; paths::DataDir by default.
-const std::string& IconDir();
-void SetIconDir(const std::string& dir);
+inline std::string GladePath(const char* file) {
+  return TheInstallation().GladeFile(file);
+}
 
-// The directory that holds the *.glade interface descriptions;
-// paths::DataDir by default.
-const std::string& GladeDir();
-void SetGladeDir(const std::string& dir);
+inline void SetGladeDir(const std::string& dir) {
+  Installation installation = TheInstallation();
+  installation.gladeDir = dir;
+  SetInstallation(installation);
+}
 
-// IconDir() followed by `image`, which begins with "/" ("/tar.xpm").
-std::string IconPath(const char* image);
-
-// GladeDir() + "/" + `file` ("FileChooserDialog.glade").
-std::string GladePath(const char* file);
+inline void SetIconDir(const std::string& dir) {
+  Installation installation = TheInstallation();
+  installation.iconDir = dir;
+  SetInstallation(installation);
+}
 
 }  // namespace datadir

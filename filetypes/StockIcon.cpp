@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 
 VtIconFactory* VtStockIcon::factory = nullptr;
 
@@ -32,7 +32,7 @@ VtIconFactory::~VtIconFactory() {
 
 VtStockIcon::VtStockIcon(const char* stock_id, const char* image) : id_(stock_id) {
   if (!factory) return;
-  const std::string path = datadir::IconPath(image);
+  const std::string path = TheInstallation().IconFile(image);
   GError* raw_error = nullptr;
   std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf(
       gdk_pixbuf_new_from_file(path.c_str(), &raw_error));

@@ -25,10 +25,9 @@ class VtIconFactory {
 // own pictures the registration of the image under that id.
 class VtStockIcon {
  public:
-  // Loads the image file IconDir() + `image` (`image` begins with "/") and
-  // registers it in `factory` under `stock_id`. An image that cannot be
-  // loaded leaves the id unregistered; GTK then draws its missing-image
-  // picture wherever the id is shown.
+  // Loads the image file the installation's icon folder followed by `image` (`image` begins with
+  // "/") and registers it in `factory` under `stock_id`. An image that cannot be loaded leaves the
+  // id unregistered; GTK then draws its missing-image picture wherever the id is shown.
   VtStockIcon(const char* stock_id, const char* image);
   // Names a stock item that already exists ("gtk-directory", "gtk-file").
   explicit VtStockIcon(const char* stock_id);

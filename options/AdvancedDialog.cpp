@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/ConfHolder.h"
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 #include "options/OptionsDialog.h"
 
 extern "C" {
@@ -199,7 +199,7 @@ extern "C" int on_AdvancedOpt_activate(GtkWidget*, gpointer) {
     return 0;
   }
   VtGladeInit init;
-  GtkWidget* dialog = init.Open(datadir::GladePath("Advanced.glade").c_str(), "Advanced");
+  GtkWidget* dialog = init.Open(TheInstallation().GladeFile("Advanced.glade").c_str(), "Advanced");
   if (!dialog) return 0;
   dialogWindow = dialog;
   g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetDialog), nullptr);

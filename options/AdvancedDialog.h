@@ -6,8 +6,8 @@
 #include <glade/glade.h>
 #include <gtk/gtk.h>
 
-#include "app/Shell.h"
 #include "config/ConfHolder.h"
+#include "widgets/Shell.h"
 
 // Notebook pages of the advanced dialog.
 namespace advanced {

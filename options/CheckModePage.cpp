@@ -2,8 +2,8 @@
 // of the chosen mode and the button that opens the advanced options.
 #include <string>
 
-#include "app/StartControls.h"
 #include "config/CheckMode.h"
+#include "options/CheckModeMarkup.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsPages.h"
 

@@ -10,14 +10,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/InstallPaths.h"
-#include "options/VendorEndpoints.h"
+#include "config/Installation.h"
 
 namespace options {
-
-std::string BrowserProgram = paths::Browser;
-std::string MailProgram = vendor::MailProgram();
-std::string SendPrProgram = vendor::SendPrProgram();
 
 namespace {
 
@@ -87,14 +82,15 @@ bool RunAndWait(const std::vector<std::string>& argv, std::string* why) {
   return false;
 }
 
-void OpenInBrowser(const std::string& url) {
+std::string BrowserOrOpener(const std::string& browser) {
   struct stat st;
-  if (stat(BrowserProgram.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      access(BrowserProgram.c_str(), X_OK) == 0) {
-    StartInBackground({BrowserProgram, url});
-  } else {
-    StartInBackground({"xdg-open", url});
-  }
+  const bool runs =
+      stat(browser.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(browser.c_str(), X_OK) == 0;
+  return runs ? browser : "xdg-open";
+}
+
+void OpenInBrowser(const std::string& url) {
+  StartInBackground({BrowserOrOpener(TheInstallation().browser), url});
 }
 
 }  // namespace options

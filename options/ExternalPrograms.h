@@ -1,6 +1,6 @@
-// Starting the outside programs of the support page: the browser, the mail
-// program and send-pr. Every command is an argument vector that no shell
-// reads, so no file name or setting can change what runs.
+// Starting the outside programs of the support page (the browser, the mail
+// program and send-pr, as the installation names them). Every command is an argument vector that no
+// shell reads, so no file name or setting can change what runs.
 #pragma once
 
 #include <string>
@@ -8,12 +8,9 @@
 
 namespace options {
 
-// The programs started. They are initialised from the installation
-// (paths::Browser, vendor::MailProgram(), vendor::SendPrProgram()); the
-// program never changes them. Tests point them at the stand-ins.
-extern std::string BrowserProgram;
-extern std::string MailProgram;
-extern std::string SendPrProgram;
+// The browser that opens pages and documents: `browser` when it is an
+// executable file, else the desktop's opener, xdg-open.
+std::string BrowserOrOpener(const std::string& browser);
 
 // Starts argv in the background and returns at once; the child is not
 // left as a zombie. A program that cannot be started is noted on standard
@@ -26,8 +23,7 @@ void StartInBackground(const std::vector<std::string>& argv);
 // on standard error.
 bool RunAndWait(const std::vector<std::string>& argv, std::string* why = nullptr);
 
-// Opens `url` in the installation's browser, or with xdg-open when that
-// browser is not an executable file.
+// Opens `url` with BrowserOrOpener of the installation's browser.
 void OpenInBrowser(const std::string& url);
 
 }  // namespace options

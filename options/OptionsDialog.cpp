@@ -1,4 +1,5 @@
 #include "options/OptionsDialog.h"
+#include "options/CheckModeMarkup.h"
 
 #include <dirent.h>
 #include <glib/gi18n-lib.h>
@@ -7,8 +8,8 @@
 #include <string>
 
 #include "config/ConfHolder.h"
+#include "config/Installation.h"
 #include "dialogs/Dialogs.h"
-#include "filetypes/DataDir.h"
 #include "options/OptionsPages.h"
 #include "targets/FileList.h"
 #include "widgets/Table.h"
@@ -117,7 +118,8 @@ extern "C" int on_OptionButton_clicked(GtkWidget*, gpointer) {
     return 0;
   }
   VtGladeInit init;
-  GtkWidget* dialog = init.Open(datadir::GladePath("OptionsDialog.glade").c_str(), "OptionsDialog");
+  GtkWidget* dialog =
+      init.Open(TheInstallation().GladeFile("OptionsDialog.glade").c_str(), "OptionsDialog");
   if (!dialog) return 0;
   dialogWindow = dialog;
   g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetDialog), nullptr);
@@ -144,6 +146,7 @@ void InitNoteBook(const GladeXML* xml) {
 int OptionsDialog_SetDefault(const ConfHolder& source, int page) {
   if (!optionsXml || page == options::PageNothing) return 0;
   GetTextInit();
+  TranslateCheckModeMarkups();
   OptionsConf = source;
   switch (page) {
     case options::PageAll:

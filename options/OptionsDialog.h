@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "app/Shell.h"
 #include "config/ConfHolder.h"
+#include "widgets/Shell.h"
 
 class Table;
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/Shell.h"
+#include "config/Installation.h"
 #include "dialogs/Dialogs.h"
-#include "filetypes/DataDir.h"
 #include "options/ExternalPrograms.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsPages.h"
 #include "options/VendorEndpoints.h"
+#include "widgets/Shell.h"
 
 extern "C" {
 GtkWidget* BrowserComboBoxEntry = nullptr;
@@ -36,7 +36,7 @@ namespace {
 // A notice window of its own interface file; it closes itself.
 void ShowNotice(const char* file, const char* window) {
   VtGladeInit init;
-  init.Open(datadir::GladePath(file).c_str(), window);
+  init.Open(TheInstallation().GladeFile(file).c_str(), window);
 }
 
 // Says that the file did not go out, and why; the notice closes itself.
@@ -59,9 +59,9 @@ void SendFileForAnalysis(const std::string& path) {
     // send-pr that could not run or failed sent nothing, and the notice
     // that the file is being sent would tell the user the opposite.
     std::string why;
-    if (options::RunAndWait(
-            {options::SendPrProgram, vendor::BugReportAddress, "-s", "Check_this_file", "-a", path},
-            &why))
+    if (options::RunAndWait({TheInstallation().sendPr, vendor::BugReportAddress, "-s",
+                             "Check_this_file", "-a", path},
+                            &why))
       ShowNotice("SendFile.glade", "SendingFile");
     else
       ShowNotSent(why);
@@ -73,7 +73,7 @@ void SendFileForAnalysis(const std::string& path) {
 extern "C" {
 
 int on_BugReportButton_clicked(GtkWidget*, gpointer) {
-  options::StartInBackground({options::MailProgram, "--compose", vendor::BugReportAddress});
+  options::StartInBackground({TheInstallation().mail, "--compose", vendor::BugReportAddress});
   return 0;
 }
 

@@ -12,30 +12,24 @@ bool IsBlankOrControl(unsigned char c) {
   return c <= ' ' || c == 0x7f;
 }
 
-ObjectProbe Probe = nullptr;
-
 // The scanner puts white space between a name and its verdict, so a name
 // that itself ends in white space runs into it. Trimming it all would make
 // the row name another file, which Delete would then remove. The longest
 // known name wins; one character, the separator, always goes. When no name
 // is known (the scanner has deleted or moved the file before its lines are
 // read), the name is the text without that one separator.
-std::string_view KnownObject(std::string_view shown, std::string_view trimmed) {
-  if (!Probe || shown.size() < trimmed.size() + 2) return trimmed;
+std::string_view KnownObject(std::string_view shown, std::string_view trimmed, ObjectProbe probe) {
+  if (!probe || shown.size() < trimmed.size() + 2) return trimmed;
   const std::string_view longest = shown.substr(0, shown.size() - 1);
   std::string candidate(longest);
   while (candidate.size() > trimmed.size()) {
-    if (Probe(candidate)) return shown.substr(0, candidate.size());
+    if (probe(candidate)) return shown.substr(0, candidate.size());
     candidate.pop_back();
   }
-  return Probe(candidate) ? trimmed : longest;
+  return probe(candidate) ? trimmed : longest;
 }
 
 }  // namespace
-
-void SetObjectProbe(ObjectProbe probe) {
-  Probe = probe;
-}
 
 int StatusRule(const parseType& codes, bool cureing) {
   if (codes.has(ACTION) && codes.has(ERROR_WITH_ACTION)) return 1;
@@ -49,7 +43,7 @@ int StatusRule(const parseType& codes, bool cureing) {
   return 0;
 }
 
-void AnalyseLine(std::string_view line, bool cureing, LineView& out) {
+void AnalyseLine(std::string_view line, bool cureing, LineView& out, ObjectProbe probe) {
   out = LineView();
   out.match = FindPhrase(line);
   const PhraseRow* row = out.match.row;
@@ -74,7 +68,7 @@ void AnalyseLine(std::string_view line, bool cureing, LineView& out) {
   std::string_view path = out.shownPath;
   while (!path.empty() && IsSpace(path.back())) path.remove_suffix(1);
   // Members of containers have no name on disk to ask about.
-  out.path = depth == 0 ? KnownObject(out.shownPath, path) : path;
+  out.path = depth == 0 ? KnownObject(out.shownPath, path, probe) : path;
   out.statusRule = StatusRule(row->codes, cureing);
 }
 

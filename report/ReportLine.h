@@ -29,18 +29,18 @@ struct LineView {
   bool info() const { return match.row && match.row->codes.has(INFO_LINE); }
 };
 
+// Tells whether a top-level object of this name is known: it exists, or
+// the results hold it.
+using ObjectProbe = bool (*)(const std::string& path);
+
 // The first status rule that holds for a row's codes; 0 when none does.
 // Rule 8 (an archive line) holds only in a cure run.
 int StatusRule(const parseType& codes, bool cureing);
 
-// Fills `out` from `line`; the views stay valid while `line` does.
-void AnalyseLine(std::string_view line, bool cureing, LineView& out);
-
-// Tells whether a top-level object of this name is known: it exists, or
-// the results hold it. Null (the default): nothing is asked, and the path
-// of a line is always its text without any trailing white space.
-using ObjectProbe = bool (*)(const std::string& path);
-void SetObjectProbe(ObjectProbe probe);
+// Fills `out` from `line`; the views stay valid while `line` does. A
+// top-level name that ends in white space is looked up with `probe`; with
+// none, the path of a line is always its text without trailing white space.
+void AnalyseLine(std::string_view line, bool cureing, LineView& out, ObjectProbe probe = nullptr);
 
 // Removes trailing blanks and control characters; the first character
 // always stays. Bytes of other scripts are kept.

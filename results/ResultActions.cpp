@@ -9,11 +9,9 @@
 
 #include <glib/gi18n-lib.h>
 
-#include "app/InstallPaths.h"
-#include "app/StartControls.h"
+#include "config/InstallPaths.h"
 #include "results/ResultText.h"
 #include "results/ResultTree.h"
-#include "scan/ScanControl.h"
 #include "targets/RealPath.h"
 
 unsigned int SelectionNumber = 0;
@@ -151,12 +149,6 @@ extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, voi
     if (SelectedNumber == SelectionNumber) SelectAllButtonSet(true);
   }
   ResultModelSetTicked(VT_RESULT_MODEL(model), &iter, now ? TRUE : FALSE);
-}
-
-extern "C" int on_CureButton_clicked(GtkWidget*, gpointer) {
-  Cureing = true;
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), TRUE);
-  return 0;
 }
 
 extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget*, gpointer) {

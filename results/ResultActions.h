@@ -44,7 +44,6 @@ void ChangeSelectionAllFiles(bool select);
 
 extern "C" {
 int on_SelectAllButton_clicked(GtkWidget* widget, gpointer data);
-int on_CureButton_clicked(GtkWidget* widget, gpointer data);
 int on_ResultViewDeleteButton_clicked(GtkWidget* widget, gpointer data);
 int on_ClearListButton_clicked(GtkWidget* widget, gpointer data);
 // The results tree's check boxes; `data` is the results view.

@@ -8,7 +8,6 @@
 
 #include "results/ResultActions.h"
 #include "results/ResultText.h"
-#include "scan/ScanControl.h"
 #include "targets/RealPath.h"
 #include "widgets/Table.h"
 

@@ -11,6 +11,10 @@
 
 #include "results/ResultModel.h"
 
+// True while a cure run is being started or runs: AddItem then adds and
+// changes nothing. Written only by the scan run's owner (scan/ScanRun.h).
+extern bool Cureing;
+
 // The results model: (ticked, name, status). Created by FillResultView,
 // owned by the results view.
 extern ResultModel* ResultStore;

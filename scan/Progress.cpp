@@ -13,18 +13,6 @@
 
 namespace {
 
-// Written by the main thread and by the size accounting thread.
-std::atomic<unsigned long long> DoneBytes{0};
-
-// The run the done bytes belong to: every reset begins a new one. A size
-// found for an earlier run is dropped; the lock makes the check and the
-// addition one step against a reset.
-std::atomic<unsigned> DoneRun{0};
-std::mutex DoneRunLock;
-
-// The walk of the scan run in progress. Touched by the main thread only.
-std::shared_ptr<SizeWalk> CurrentWalk;
-
 struct DirId {
   dev_t dev;
   ino_t ino;
@@ -118,8 +106,21 @@ extern "C" void* FileNum(void* arg) {
   return nullptr;
 }
 
-bool StartSizeWalker(const std::deque<std::string>& targets) {
-  StopSizeWalker();
+bool DoneBytes::AddOfRun(unsigned long size, unsigned run) {
+  std::lock_guard<std::mutex> lock(runLock_);
+  if (run != run_.load()) return false;
+  bytes_.fetch_add(size, std::memory_order_relaxed);
+  return true;
+}
+
+void DoneBytes::Reset() {
+  std::lock_guard<std::mutex> lock(runLock_);
+  run_.fetch_add(1);
+  bytes_.store(0);
+}
+
+bool ScanProgress::StartWalk(const std::deque<std::string>& targets) {
+  StopWalk();
   auto walk = std::make_shared<SizeWalk>(targets);
   auto* handoff = new std::shared_ptr<SizeWalk>(walk);
   pthread_attr_t attr;
@@ -135,52 +136,27 @@ bool StartSizeWalker(const std::deque<std::string>& targets) {
     delete handoff;
     return false;
   }
-  CurrentWalk = std::move(walk);
+  walk_ = std::move(walk);
   return true;
 }
 
-void StopSizeWalker() {
-  if (CurrentWalk) CurrentWalk->stopRequested.store(true);
-  CurrentWalk.reset();
+void ScanProgress::StopWalk() {
+  if (walk_) walk_->stopRequested.store(true);
+  walk_.reset();
 }
 
-const SizeWalk* CurrentSizeWalk() {
-  return CurrentWalk.get();
+void ScanProgress::GetT(unsigned long long& total, unsigned long long& done) const {
+  total = walk_ ? walk_->TotalBytes.load() : 0;
+  done = done_.Get();
 }
 
-void AddFilesSize(unsigned long size) {
-  DoneBytes.fetch_add(size, std::memory_order_relaxed);
-}
-
-bool AddFilesSizeOfRun(unsigned long size, unsigned run) {
-  std::lock_guard<std::mutex> lock(DoneRunLock);
-  if (run != DoneRun.load()) return false;
-  DoneBytes.fetch_add(size, std::memory_order_relaxed);
-  return true;
-}
-
-unsigned DoneBytesRun() {
-  return DoneRun.load();
-}
-
-void ResetDoneBytes() {
-  std::lock_guard<std::mutex> lock(DoneRunLock);
-  DoneRun.fetch_add(1);
-  DoneBytes.store(0);
-}
-
-void GetT(unsigned long long& total, unsigned long long& done) {
-  total = CurrentWalk ? CurrentWalk->TotalBytes.load() : 0;
-  done = DoneBytes.load();
-}
-
-bool Fraction() {
+bool ScanProgress::Fraction() const {
   unsigned long long total, done;
   GetT(total, done);
   return total != 0 && done != 0;
 }
 
-double Progress() {
+double ScanProgress::Progress() const {
   unsigned long long total, done;
   GetT(total, done);
   if (total == 0) return 1.0;

@@ -1,18 +1,20 @@
 // How far a scan run has come, estimated by size: a detached walker adds up
 // the sizes of the files under the run's targets while the report parser
-// adds up the sizes of the top-level objects named so far (through the
-// accounting thread of scan/SizeAccounting.h).
+// names the top-level objects it meets, whose sizes the accounting threads
+// of scan/SizeAccounting.h add to the done bytes.
 #pragma once
 
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include "scan/SizeAccounting.h"
 
 // One scan run's size walk. The walker writes only the counters of its own
 // run, so a walker whose run has ended can never touch the next run's
-// figures; the main thread drops the run's walk at its end and reads the
-// current one only.
+// figures; the run drops its walk at its end and reads the current one only.
 struct SizeWalk {
   explicit SizeWalk(std::deque<std::string> list) : targets(std::move(list)) {}
 
@@ -26,37 +28,58 @@ struct SizeWalk {
 // std::shared_ptr<SizeWalk> that the walker takes over and deletes.
 extern "C" void* FileNum(void* walk);
 
-// Starts a detached walker over `targets` as the current run's walk (the
-// previous walk, if any, is asked to stop). False when no thread could be
-// started; the bar then only pulses.
-bool StartSizeWalker(const std::deque<std::string>& targets);
+// The bytes of the objects a run has named so far. Every reset begins a new
+// run; a size found for an earlier run is dropped, and the lock makes the
+// check and the addition one step against a reset. Written by the main
+// thread and by the accounting threads.
+class DoneBytes {
+ public:
+  // Adds a named top-level object's size.
+  void Add(unsigned long size) { bytes_.fetch_add(size, std::memory_order_relaxed); }
+  // Adds `size` if `run` is still the current run; false, and nothing
+  // added, once it has been reset.
+  bool AddOfRun(unsigned long size, unsigned run);
+  // The run the bytes count for now.
+  unsigned Run() const { return run_.load(); }
+  unsigned long long Get() const { return bytes_.load(); }
+  // Back to 0, and a new run begins (main thread).
+  void Reset();
 
-// Asks the current walker to stop at its next step and forgets its figures:
-// TotalBytes reads 0 from now on.
-void StopSizeWalker();
+ private:
+  std::atomic<unsigned long long> bytes_{0};
+  std::atomic<unsigned> run_{0};
+  std::mutex runLock_;
+};
 
-// The current run's walk, or null.
-const SizeWalk* CurrentSizeWalk();
+// Everything a scan run's progress is made of: its size walk, its done
+// bytes and the accounting that fills them.
+class ScanProgress {
+ public:
+  explicit ScanProgress(SizeProbe probe) : accounting_(probe, done_) {}
 
-// Adds a named top-level object's size to the done bytes.
-void AddFilesSize(unsigned long size);
+  // Starts a detached walker over `targets` as the current walk (the
+  // previous walk, if any, is asked to stop). False when no thread could be
+  // started; the bar then only pulses.
+  bool StartWalk(const std::deque<std::string>& targets);
+  // Asks the current walker to stop at its next step and forgets its
+  // figures: the total reads 0 from now on.
+  void StopWalk();
+  // The current walk, or null.
+  const SizeWalk* Walk() const { return walk_.get(); }
 
-// Adds `size` to the done bytes if `run` (a DoneBytesRun value) is still
-// the current run; false, and nothing added, once it has been reset.
-bool AddFilesSizeOfRun(unsigned long size, unsigned run);
+  DoneBytes& Done() { return done_; }
+  SizeAccounting& Accounting() { return accounting_; }
 
-// The run the done bytes count for now.
-unsigned DoneBytesRun();
+  // Copies the total and the done bytes.
+  void GetT(unsigned long long& total, unsigned long long& done) const;
+  // True when both the total and the done bytes are not 0.
+  bool Fraction() const;
+  // Done bytes over total bytes, at most 1.0; 1.0 while there is no total.
+  double Progress() const;
 
-// Sets the done bytes back to 0 and begins a new run (main thread): sizes
-// still on their way for the run before are dropped.
-void ResetDoneBytes();
-
-// True when both the total and the done bytes are not 0.
-bool Fraction();
-
-// Done bytes over total bytes, at most 1.0.
-double Progress();
-
-// Copies the total and the done bytes.
-void GetT(unsigned long long& total, unsigned long long& done);
+ private:
+  DoneBytes done_;
+  SizeAccounting accounting_;  // after done_, which it adds to
+  // Touched by the main thread only.
+  std::shared_ptr<SizeWalk> walk_;
+};

@@ -4,12 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <unordered_map>
 #include <vector>
 
-#include "report/ReportParser.h"
-#include "report/ReportStatus.h"
+#include "scan/ScanRun.h"
 
 namespace {
 
@@ -20,46 +17,28 @@ namespace {
 constexpr std::size_t kMaxBytesPerRun = 1024 * 1024;
 constexpr gint64 kMaxMicrosPerRun = 30 * 1000;
 
-// One read takes what a full pipe holds, not a system call per few lines.
-// Main thread only.
-char ReadBuffer[64 * 1024];
-
-// The watch of each open scan pipe, by descriptor.
-std::unordered_map<int, guint> Watches;
-
-// Hands the run's last word to the window: the latest status text, and the
-// echo lines to whoever reads standard output.
-void FinishRun() {
-  ReportStatusFlush();
-  std::fflush(stdout);
-}
-
 }  // namespace
 
-void ReportChannelOpen(int fd) {
+void ReportChannel::Open(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
   GIOChannel* channel = g_io_channel_unix_new(fd);
   // A pipe whose writers are gone polls as hung up, not as readable: the
   // watch must ask for that too, or the loop would spin on it unseen.
-  Watches[fd] = g_io_add_watch_full(channel, G_PRIORITY_DEFAULT,
-                                    static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                    inputCallback, nullptr, nullptr);
+  watches_[fd] = g_io_add_watch_full(channel, G_PRIORITY_DEFAULT,
+                                     static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                     inputCallback, this, nullptr);
   g_io_channel_unref(channel);
 }
 
-namespace {
-
-enum class Drained { Empty, Later, Yielded, Ended };
-
 // Reads from `fd` until it has nothing more for now, its end, or the limits.
-Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
+ReportChannel::Drained ReportChannel::DrainOne(int fd, std::size_t maxBytes, gint64 maxMicros) {
   const gint64 start = g_get_monotonic_time();
   std::size_t taken = 0;
   for (;;) {
-    const ssize_t n = read(fd, ReadBuffer, sizeof ReadBuffer);
+    const ssize_t n = read(fd, buffer_, sizeof buffer_);
     if (n > 0) {
-      ParserWrite(ReadBuffer, static_cast<int>(n));
+      run_.TakeReport(buffer_, static_cast<std::size_t>(n));
       taken += static_cast<std::size_t>(n);
       if (taken >= maxBytes || g_get_monotonic_time() - start >= maxMicros) return Drained::Yielded;
       continue;
@@ -69,61 +48,58 @@ Drained Drain(int fd, std::size_t maxBytes, gint64 maxMicros) {
       return taken ? Drained::Later : Drained::Empty;
     // End of stream, or a pipe that cannot be read any more: the last line
     // counts even without its newline, and nothing of this run is left.
-    ReportEndOfStream();
+    run_.ReportEnded();
     return Drained::Ended;
   }
 }
 
-void Close(int fd) {
-  Watches.erase(fd);
+void ReportChannel::Forget(int fd) {
+  watches_.erase(fd);
   close(fd);
 }
 
-}  // namespace
-
-int OpenReportChannels() {
-  return static_cast<int>(Watches.size());
-}
-
-void ReportChannelsDrain(std::size_t maxBytes, gint64 maxMicros) {
-  std::vector<std::pair<int, guint>> open(Watches.begin(), Watches.end());
+void ReportChannel::Drain(std::size_t maxBytes, gint64 maxMicros) {
+  std::vector<std::pair<int, guint>> open(watches_.begin(), watches_.end());
   for (const auto& [fd, id] : open) {
-    if (Drain(fd, maxBytes, maxMicros) == Drained::Ended) {
+    if (DrainOne(fd, maxBytes, maxMicros) == Drained::Ended) {
       g_source_remove(id);
-      Close(fd);
+      Forget(fd);
     }
   }
-  FinishRun();
+  run_.ReadFinished();
 }
 
-void ReportChannelsClose() {
-  if (Watches.empty()) return;
-  std::vector<std::pair<int, guint>> open(Watches.begin(), Watches.end());
+void ReportChannel::Close() {
+  if (watches_.empty()) return;
+  std::vector<std::pair<int, guint>> open(watches_.begin(), watches_.end());
   for (const auto& [fd, id] : open) {
     g_source_remove(id);
-    Close(fd);
+    Forget(fd);
   }
-  ReportEndOfStream();
-  FinishRun();
+  run_.ReportEnded();
+  run_.ReadFinished();
 }
 
-extern "C" gboolean inputCallback(GIOChannel* channel, GIOCondition, gpointer) {
-  const int fd = g_io_channel_unix_get_fd(channel);
-  const Drained result = Drain(fd, kMaxBytesPerRun, kMaxMicrosPerRun);
-  FinishRun();
+gboolean ReportChannel::Readable(int fd) {
+  const Drained result = DrainOne(fd, kMaxBytesPerRun, kMaxMicrosPerRun);
+  run_.ReadFinished();
   if (result == Drained::Ended) {
-    Close(fd);
+    Forget(fd);
     return FALSE;
   }
   // While the scanner keeps writing, the pipe is readable again at every
   // turn of the loop and would starve the repaints and resizes, which run
   // at idle priorities: the watch then waits behind them. A run that finds
   // the pipe empty restores the default priority.
-  auto watch = Watches.find(fd);
-  if (watch != Watches.end()) {
+  auto watch = watches_.find(fd);
+  if (watch != watches_.end()) {
     if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
       g_source_set_priority(
           source, result == Drained::Empty ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   }
   return TRUE;
+}
+
+extern "C" gboolean inputCallback(GIOChannel* channel, GIOCondition, gpointer data) {
+  return static_cast<ReportChannel*>(data)->Readable(g_io_channel_unix_get_fd(channel));
 }

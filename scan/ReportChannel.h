@@ -1,35 +1,60 @@
 // The scanner's standard output on the main loop: the read end of the scan
-// pipe, drained whenever it is readable and handed to the report parser.
+// pipe, drained whenever it is readable and handed to the run's report.
 #pragma once
 
 #include <glib.h>
 
 #include <cstddef>
+#include <unordered_map>
 
-// Watches `fd` (the read end of a scan pipe) on the main loop. The watch
-// ends at the end of the stream, closing `fd`.
-void ReportChannelOpen(int fd);
+class ScanRun;
 
-// How many scan pipes are still watched (a finished run leaves none once
-// its report has been read to the end).
-int OpenReportChannels();
+class ReportChannel {
+ public:
+  explicit ReportChannel(ScanRun& run) : run_(run) {}
+  ReportChannel(const ReportChannel&) = delete;
+  ReportChannel& operator=(const ReportChannel&) = delete;
 
-// Reads what the open scan pipes hold right now, up to their end where the
-// writers are gone, but no more than `maxBytes` from each and for no longer
-// than `maxMicros`. The end-of-run reset calls it first, so that the last
-// lines of a scanner that has ended are handled before the window resets;
-// Stop calls it while it waits, so that a scanner that is writing its last
-// lines into a full pipe can end.
-void ReportChannelsDrain(std::size_t maxBytes = 1024 * 1024, gint64 maxMicros = G_USEC_PER_SEC);
+  // Watches `fd` (the read end of a scan pipe) on the main loop. The watch
+  // ends at the end of the stream, closing `fd`.
+  void Open(int fd);
 
-// Ends the watch of every scan pipe still open and closes our read ends;
-// an unfinished last line is handled as a line. The end-of-run reset calls
-// it after its last drain: a process the scanner left behind may hold the
-// write end open for as long as it likes, but the run is over.
-void ReportChannelsClose();
+  // How many scan pipes are still watched (a finished run leaves none once
+  // its report has been read to the end).
+  int OpenCount() const { return static_cast<int>(watches_.size()); }
+
+  // Reads what the open scan pipes hold right now, up to their end where
+  // the writers are gone, but no more than `maxBytes` from each and for no
+  // longer than `maxMicros`. The end-of-run reset calls it first, so that
+  // the last lines of a scanner that has ended are handled before the
+  // window resets; Stop calls it while it waits, so that a scanner that is
+  // writing its last lines into a full pipe can end.
+  void Drain(std::size_t maxBytes = 1024 * 1024, gint64 maxMicros = G_USEC_PER_SEC);
+
+  // Ends the watch of every scan pipe still open and closes our read ends;
+  // an unfinished last line is handled as a line. The end-of-run reset
+  // calls it after its last drain: a process the scanner left behind may
+  // hold the write end open for as long as it likes, but the run is over.
+  void Close();
+
+  // The watch's callback: one run handles a bounded amount and then yields
+  // to the main loop; the rest comes with the next run.
+  gboolean Readable(int fd);
+
+ private:
+  enum class Drained { Empty, Later, Yielded, Ended };
+
+  Drained DrainOne(int fd, std::size_t maxBytes, gint64 maxMicros);
+  void Forget(int fd);
+
+  ScanRun& run_;
+  // The watch of each open scan pipe, by descriptor.
+  std::unordered_map<int, guint> watches_;
+  // One read takes what a full pipe holds, not a system call per few lines.
+  char buffer_[64 * 1024];
+};
 
 extern "C" {
-// The watch's callback. One run handles a bounded amount and then yields to
-// the main loop; the rest comes with the next run.
+// The watch's callback; `data` is the channel.
 gboolean inputCallback(GIOChannel* channel, GIOCondition condition, gpointer data);
 }

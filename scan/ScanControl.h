@@ -1,6 +1,6 @@
-// One scan run: the two start toggles turned into a run of the external
-// scanner over a list of targets, its stop on request, and the reset when
-// the scanner has ended.
+// The pieces of a scan run that the rest of the program knows by name: the
+// run's globals, written only by the run's owner (scan/ScanRun.h), the two
+// temporary files and the targets, and the scanner's command line.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-// The run being started or running is a cure run (set by the Cure button,
-// cleared by the end-of-run reset).
-extern bool Cureing;
+#include "results/ResultTree.h"  // Cureing, which the results read too
+
 // The running scanner child; 0 when none runs.
 extern pid_t ScannerPid;
 // The run's target list and scanner configuration; empty when none.
@@ -20,14 +19,6 @@ extern std::string ScanListFile;
 extern std::string ScanConfFile;
 // The run's targets in list order.
 extern std::deque<std::string> ScanTargets;
-
-// The scanner executable. Test seam: GUI tests point it at the stand-in
-// scanner of their build; the program never changes it, so it stays the
-// installation's scanner.
-extern std::string ScannerProgramPath;
-// How long the child waits before it starts the scanner, in milliseconds.
-// Test seam like the path: tests that start many runs shorten it.
-extern long ScannerStartDelayMs;
 
 // Everything the child needs, made in the parent before fork: between fork
 // and execv the child may neither allocate nor take a lock, since other
@@ -38,13 +29,6 @@ struct ScannerLaunch {
   std::vector<char*> argv;  // points into args, null-terminated
   std::string echo;         // the command line as standard error shows it
 };
-
-extern "C" {
-// Becoming active starts a scan run, becoming inactive stops it.
-int on_StartButton_toggled(GtkWidget* widget, gpointer data);
-// The SIGCHLD reaction: only tells the main loop that a child ended.
-void handler_sigchild(int signal);
-}
 
 // A normal scan: the two temporary files, then the ticked targets of the
 // target list without neighbouring repeats, written to the list file;
@@ -78,8 +62,3 @@ ScannerLaunch PrepareVantorScanner(const std::string& listFile, const std::strin
 // error and replaces the process by the scanner. Returns only when the
 // scanner could not be started. Async-signal-safe.
 void StartVantorScanner(const ScannerLaunch& launch);
-
-// The end-of-run reset: reaps the scanner, removes both temporary files and
-// restores the controls. Runs on the main loop once the recorded scanner
-// has ended.
-void ScanRunEnded();

@@ -8,14 +8,13 @@
 #include <fstream>
 #include <memory>
 
-#include "app/InstallPaths.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
+#include "config/Installation.h"
 #include "results/ResultTree.h"
 #include "scan/ScanControl.h"
 #include "targets/FileList.h"
 #include "targets/RealPath.h"
-
-std::string ScannerProgramPath = paths::ScannerProgram;
 
 namespace {
 
@@ -146,7 +145,7 @@ ScannerLaunch PrepareVantorScanner(const std::string& listFile, const std::strin
   // scanner runs all the same.
   getMainConf().CreateIniFile(confFile, ConfHolder::PartAll);
   ScannerLaunch launch;
-  launch.program = ScannerProgramPath;
+  launch.program = TheInstallation().scanner;
   launch.args = {"vantor", option, "-@+" + listFile, "-ini=" + confFile};
   for (std::string& arg : launch.args) launch.argv.push_back(arg.data());
   launch.argv.push_back(nullptr);

@@ -3,13 +3,24 @@
 // the window's time. The report parser queues the names of the top-level
 // objects it meets; accounting threads find their sizes and add them to
 // the done bytes of the run they were queued in. A name of a run that has
-// ended (ResetDoneBytes) is dropped, and its size never reaches a later run.
-// The queue is bounded: the parser waits while it is full, so a scanner far
-// ahead of the disk cannot make it grow without end.
+// ended (DoneBytes::Reset) is dropped, and its size never reaches a later
+// run. The queue is bounded: the parser waits while it is full, so a
+// scanner far ahead of the disk cannot make it grow without end.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+class DoneBytes;
 
 // How a name's size is found: true with `size` set when the object exists.
 // Runs on the accounting threads.
@@ -20,24 +31,56 @@ constexpr std::size_t kSizeQueueCapacity = 4096;
 // Names the parser collects before it hands them over in one go.
 constexpr std::size_t kSizeBatch = 256;
 
-// Sets how sizes are found, returns the previous probe (a plain stat at
-// first). Set it while no name is waiting.
-SizeProbe SetSizeProbe(SizeProbe probe);
+class SizeAccounting {
+ public:
+  // Sizes are found with `probe` (a plain stat when null) and added to `done`.
+  SizeAccounting(SizeProbe probe, DoneBytes& done);
+  ~SizeAccounting() { Stop(); }
+  SizeAccounting(const SizeAccounting&) = delete;
+  SizeAccounting& operator=(const SizeAccounting&) = delete;
 
-// Queues `name` for the current run (main thread). It is handed to the
-// accounting threads with the next full batch or SizeAccountingHandOff.
-void AccountSizeLater(std::string name);
+  // Queues `name` for the current run (main thread). It is handed to the
+  // accounting threads with the next full batch or HandOff.
+  void Queue(std::string name);
+  // Hands the collected names to the accounting threads now (main thread).
+  void HandOff();
+  // Hands over, then waits until every name handed over so far has been
+  // accounted or dropped, at most `timeout`. True when nothing is left.
+  bool Settle(std::chrono::microseconds timeout);
+  // Names handed over and not yet accounted or dropped.
+  std::size_t Waiting();
+  // Ends and joins the accounting threads; names still waiting are
+  // dropped. A later name starts them again.
+  void Stop();
 
-// Hands the collected names to the accounting threads now (main thread).
-void SizeAccountingHandOff();
+ private:
+  struct Named {
+    std::string name;
+    unsigned run;  // the run it was named in
+  };
 
-// Hands over, then waits until every name handed over so far has been
-// accounted or dropped, at most `timeoutMicros`. True when nothing is left.
-bool SizeAccountingSettle(long long timeoutMicros);
+  bool EnsureThreads();
+  void Account(const Named& named);
+  void AccountHere();
+  void Accounted(std::size_t count);
+  void Run();
 
-// Names handed over and not yet accounted or dropped.
-std::size_t SizeAccountingWaiting();
+  const SizeProbe probe_;
+  DoneBytes& bytes_;
 
-// Ends and joins the accounting threads; names still waiting are dropped.
-// Runs at exit by itself; a later name starts them again.
-void SizeAccountingStop();
+  // The parser's side, main thread only.
+  std::vector<Named> batch_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;     // names have come, or the thread is to end
+  std::condition_variable space_;    // the queue has room again
+  std::condition_variable settled_;  // nothing is waiting any more
+  std::deque<Named> queue_;
+  std::size_t waiting_ = 0;  // in the queue and in the thread's hands
+  std::size_t idle_ = 0;     // threads waiting for names
+  bool parserWaits_ = false;
+  bool settling_ = false;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+  pid_t owner_ = 0;  // the process the threads run in
+};

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/InstallPaths.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 #include "dialogs/Dialogs.h"
 #include "widgets/Table.h"
 

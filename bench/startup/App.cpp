@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 
 int main(int argc, char** argv) {
-  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
-  datadir::SetIconDir(std::string(VT_SOURCE_DATA_DIR) + "/icons");
+  Installation installation = InstalledPrograms();
+  installation.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade";
+  installation.iconDir = std::string(VT_SOURCE_DATA_DIR) + "/icons";
+  SetInstallation(installation);
   return VtMain(argc, argv);
 }

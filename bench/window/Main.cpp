@@ -19,7 +19,7 @@
 #include "app/MainWindow.h"
 #include "bench/window/Loop.h"
 #include "bench/window/Scenarios.h"
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 #include "scan/ScanControl.h"
 
 namespace {
@@ -124,9 +124,11 @@ int main(int argc, char** argv) {
   }
   // The interface files and icons of the source tree, as the GUI tests
   // load them; everything else is the program's own start-up.
-  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
-  datadir::SetIconDir(std::string(VT_SOURCE_DATA_DIR) + "/icons");
-  if (!g_options.scanner.empty()) ScannerProgramPath = g_options.scanner;
+  Installation installation = InstalledPrograms();
+  installation.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade";
+  installation.iconDir = std::string(VT_SOURCE_DATA_DIR) + "/icons";
+  if (!g_options.scanner.empty()) installation.scanner = g_options.scanner;
+  SetInstallation(installation);
   g_idle_add(RunScenario, nullptr);
   char* args[] = {argv[0], nullptr};
   int count = 1;

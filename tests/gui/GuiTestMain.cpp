@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/MainWindow.h"
+#include "tests/gui/GuiTestSupport.h"
+
 namespace {
 
 // GTK writes its recently-used list and the choosers' settings into the
@@ -56,5 +59,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
+  // As the program's start-up does before any window.
+  guitest::ResetInstallation();
+  WireParts();
   return RUN_ALL_TESTS();
 }

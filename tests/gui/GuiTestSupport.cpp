@@ -20,6 +20,19 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   return true;
 }
 
+void ResetInstallation() {
+  Installation installation = InstalledPrograms();
+  installation.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade";
+  installation.iconDir = std::string(VT_SOURCE_DATA_DIR) + "/icons";
+  SetInstallation(installation);
+}
+
+void ChangeInstallation(const std::function<void(Installation&)>& change) {
+  Installation installation = TheInstallation();
+  change(installation);
+  SetInstallation(installation);
+}
+
 std::string GladeFile(const std::string& name) {
   return std::string(VT_SOURCE_DATA_DIR) + "/glade/" + name;
 }

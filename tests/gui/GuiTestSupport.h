@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "config/Installation.h"
+
 namespace guitest {
+
+// What the program sees of its installation in a GUI test: the installed
+// programs, and the interface files and icons of the source tree. Every
+// test binary starts so (its main calls it).
+void ResetInstallation();
+// Changes the programs, data folders or start delay the program sees, for
+// this test binary from now on.
+void ChangeInstallation(const std::function<void(Installation&)>& change);
 
 // Runs the main loop until nothing is pending.
 void Drain();

@@ -1,8 +1,7 @@
 # The options dialog and the advanced options dialog, on their real
 # interface files; the support page runs the stand-ins of the browser, the
 # mail program and send-pr.
-get_property(_vt_options_in_program GLOBAL PROPERTY VT_OPTIONS_IN_PROGRAM)
-if(_vt_options_in_program AND TARGET vt_standin_sendpr)
+if(TARGET vt_standin_sendpr)
   set(_options_fixture ${CMAKE_CURRENT_SOURCE_DIR}/options/OptionsFixture.cpp)
   vt_gui_test(options_dialog_test
     SOURCES ${_options_fixture}

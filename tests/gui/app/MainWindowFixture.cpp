@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "config/ConfHolder.h"
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -93,8 +93,10 @@ void MainWindowTest::SetUp() {
   // The configuration takes its per-user paths from HOME when it is built.
   getMainConf() = ConfHolder();
   ASSERT_EQ(mkdir((home_->path() + "/.vantor").c_str(), 0700), 0);
-  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
-  datadir::SetIconDir(std::string(VT_SOURCE_DATA_DIR) + "/icons");
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade"; });
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.iconDir = std::string(VT_SOURCE_DATA_DIR) + "/icons"; });
   if (!MakesIcons()) return;
   factory_ = std::make_unique<VtIconFactory>();
   VtStockIcon::factory = factory_.get();
@@ -121,8 +123,8 @@ void MainWindowTest::TearDown() {
 }
 
 GladeXML* MainWindowTest::LoadMainWindow() {
-  main_window_ =
-      std::make_unique<VtGladeInit>(datadir::GladePath("VantorScannerMainWindow.glade").c_str());
+  main_window_ = std::make_unique<VtGladeInit>(
+      TheInstallation().GladeFile("VantorScannerMainWindow.glade").c_str());
   return main_window_->xml;
 }
 

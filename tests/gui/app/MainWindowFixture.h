@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Shell.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
 #include "tests/support/Files.h"
+#include "widgets/Shell.h"
 
 class ConfHolder;
 

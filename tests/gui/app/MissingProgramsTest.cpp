@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "app/InstallPaths.h"
 #include "app/StartControls.h"
+#include "config/InstallPaths.h"
 #include "options/ExternalPrograms.h"
 #include "options/OptionsPages.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -44,7 +44,7 @@ class MissingProgramsTest : public apptest::MainWindowTest {
  protected:
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
-    saved_ = {options::BrowserProgram, options::MailProgram, options::SendPrProgram};
+    saved_ = TheInstallation();
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     // A search path with nothing on it: no xdg-open, no sylpheed, no send-pr.
@@ -52,9 +52,11 @@ class MissingProgramsTest : public apptest::MainWindowTest {
     ASSERT_EQ(mkdir(empty_.c_str(), 0755), 0);
     setenv("PATH", empty_.c_str(), 1);
     const std::string gone = home_->path() + "/not-installed/";
-    options::BrowserProgram = gone + "browser";
-    options::MailProgram = gone + "sylpheed";
-    options::SendPrProgram = gone + "send-pr";
+    guitest::ChangeInstallation([&](Installation& i) {
+      i.browser = gone + "browser";
+      i.mail = gone + "sylpheed";
+      i.sendPr = gone + "send-pr";
+    });
     before_ = Toplevels();
   }
   void TearDown() override {
@@ -64,9 +66,7 @@ class MissingProgramsTest : public apptest::MainWindowTest {
         gtk_widget_destroy(window);
     }
     guitest::Drain();
-    options::BrowserProgram = saved_[0];
-    options::MailProgram = saved_[1];
-    options::SendPrProgram = saved_[2];
+    SetInstallation(saved_);
     setenv("PATH", savedPath_.c_str(), 1);
     apptest::MainWindowTest::TearDown();
   }
@@ -91,7 +91,7 @@ class MissingProgramsTest : public apptest::MainWindowTest {
     return GetCapturedStderr();
   }
 
-  std::vector<std::string> saved_;
+  Installation saved_;
   std::string savedPath_;
   std::string empty_;
   std::vector<GtkWidget*> before_;

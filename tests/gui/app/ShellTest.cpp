@@ -14,10 +14,11 @@
 
 #include "MainWindowFixture.h"
 #include "app/HelpMenu.h"
-#include "app/InstallPaths.h"
-#include "app/Shell.h"
 #include "app/StartControls.h"
+#include "config/InstallPaths.h"
+#include "options/CheckModeMarkup.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace {
 
@@ -126,10 +127,17 @@ TEST(GetTextInitTest, BindsTheProgramDomainAndRepeatingChangesNothing) {
   EXPECT_STREQ(textdomain(nullptr), "VantorGUI_Unix");
   EXPECT_STREQ(bindtextdomain("VantorGUI_Unix", nullptr), paths::LocaleDir);
   EXPECT_STREQ(bind_textdomain_codeset("VantorGUI_Unix", nullptr), "UTF-8");
-  const char* fast = FastMarkup;
   GetTextInit();
-  EXPECT_EQ(FastMarkup, fast);
   EXPECT_STREQ(textdomain(nullptr), "VantorGUI_Unix");
+  EXPECT_STREQ(bindtextdomain("VantorGUI_Unix", nullptr), paths::LocaleDir);
+}
+
+TEST(CheckModeMarkupTest, TranslatingTwiceChangesNothing) {
+  GetTextInit();
+  TranslateCheckModeMarkups();
+  const char* fast = FastMarkup;
+  TranslateCheckModeMarkups();
+  EXPECT_EQ(FastMarkup, fast);
 }
 
 std::atomic<bool> thread_ran{false};

@@ -13,11 +13,10 @@
 
 #include "MainWindowFixture.h"
 #include "ProgramRun.h"
-#include "app/InstallPaths.h"
 #include "app/MainWindow.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
-#include "filetypes/DataDir.h"
+#include "config/InstallPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -103,7 +102,8 @@ TEST_F(ProgramRunTest, ClosingSavesTheSettingsOnlyWhenAutoSaveIsOn) {
 }
 
 TEST_F(ProgramRunTest, StartsWithoutItsIcons) {
-  datadir::SetIconDir(home_->path() + "/no-icons-here");
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.iconDir = home_->path() + "/no-icons-here"; });
   Run run{Close::kWindowFrame, nullptr};
   EXPECT_EQ(RunProgram(run), 0);
   EXPECT_TRUE(run.closed);
@@ -113,7 +113,7 @@ TEST_F(ProgramRunTest, StartsWithoutItsIcons) {
 // Without its window the program would wait for ever; it says why and ends.
 TEST_F(ProgramRunTest, MissingMainDescriptionEndsWithAMessage) {
   const std::string missing = home_->path() + "/no-data";
-  datadir::SetGladeDir(missing);
+  guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = missing; });
   ExpectLog libglade("could not find glade file");
   Run run{Close::kWindowFrame, nullptr};
   ::testing::internal::CaptureStderr();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "app/InstallPaths.h"
 #include "app/MainWindow.h"
+#include "config/InstallPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "MainWindowFixture.h"
-#include "app/CheckModeMenu.h"
 #include "app/StartControls.h"
+#include "options/CheckModeMarkup.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {

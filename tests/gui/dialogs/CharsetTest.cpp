@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogs/Dialogs.h"
-#include "filetypes/DataDir.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/dialogs/DialogTestSupport.h"
 
 namespace {
@@ -33,7 +33,7 @@ class CharsetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kLatin1);
-    datadir::SetGladeDir(VT_SOURCE_DATA_DIR "/glade");
+    guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = VT_SOURCE_DATA_DIR "/glade"; });
   }
 };
 

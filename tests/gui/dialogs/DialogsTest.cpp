@@ -10,7 +10,6 @@
 #include <string>
 
 #include "dialogs/Dialogs.h"
-#include "filetypes/DataDir.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/dialogs/DialogTestSupport.h"
 
@@ -36,7 +35,7 @@ std::string Text(const Answer& answer) {
 class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    datadir::SetGladeDir(VT_SOURCE_DATA_DIR "/glade");
+    guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = VT_SOURCE_DATA_DIR "/glade"; });
     a_ = dir_.File("a.txt");
     b_ = dir_.File("b.txt");
   }
@@ -249,7 +248,7 @@ TEST(DialogFiles, TheTextEntryHasAnAccessibleName) {
 }
 
 TEST(DialogFiles, AMissingInterfaceFileGivesNoDialogAndNoAnswer) {
-  datadir::SetGladeDir("/nonexistent-vt-glade");
+  guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = "/nonexistent-vt-glade"; });
   // libglade reports the missing file; that is expected here.
   const GLogLevelFlags fatal =
       g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK));
@@ -257,7 +256,7 @@ TEST(DialogFiles, AMissingInterfaceFileGivesNoDialogAndNoAnswer) {
   EXPECT_EQ(SaveFile("/tmp"), nullptr);
   EXPECT_EQ(TextDialog(), nullptr);
   g_log_set_always_fatal(fatal);
-  datadir::SetGladeDir(VT_SOURCE_DATA_DIR "/glade");
+  guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = VT_SOURCE_DATA_DIR "/glade"; });
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 
 #include <string>
 
-#include "app/InstallPaths.h"
+#include "config/InstallPaths.h"
 #include "dialogs/Dialogs.h"
-#include "filetypes/DataDir.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/dialogs/DialogTestSupport.h"
 
@@ -47,7 +46,7 @@ const char kWindow[] = R"(<?xml version="1.0" standalone="no"?>
 class EntryDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    datadir::SetGladeDir(VT_SOURCE_DATA_DIR "/glade");
+    guitest::ChangeInstallation([&](Installation& i) { i.gladeDir = VT_SOURCE_DATA_DIR "/glade"; });
     xml_ = glade_xml_new_from_buffer(kWindow, sizeof kWindow - 1, nullptr, nullptr);
     ASSERT_NE(xml_, nullptr);
     glade_xml_signal_autoconnect(xml_);

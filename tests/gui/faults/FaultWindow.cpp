@@ -15,13 +15,14 @@
 #include <map>
 #include <sstream>
 
-#include "app/Shell.h"
 #include "app/StartControls.h"
 #include "common/Record.h"
 #include "config/ConfHolder.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
+#include "scan/ScanRun.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace faulttest {
 
@@ -142,7 +143,7 @@ void FaultWindowTest::TearDown() {
     if (!guitest::WaitFor([pid] { return !Alive(pid); }, std::chrono::seconds(10)))
       ADD_FAILURE() << "helper " << pid << " of the scanner is still running";
   }
-  ScannerStartDelayMs = 1000;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 1000; });
   for (const std::string& name : variables_) unsetenv(name.c_str());
   for (const char* name : kFaultVariables) unsetenv(name);
   ScanWindowTest::TearDown();
@@ -166,7 +167,7 @@ std::vector<pid_t> FaultWindowTest::LeftChildren() {
 
 void FaultWindowTest::ExpectIdle(const std::string& listFile, const std::string& confFile) {
   EXPECT_EQ(ScannerPid, 0);
-  EXPECT_EQ(OpenReportChannels(), 0);
+  EXPECT_EQ(TheScanRun().Channel().OpenCount(), 0);
   // Reaped: no child of ours is left, not even a zombie.
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -184,7 +185,7 @@ void FaultWindowTest::ExpectIdle(const std::string& listFile, const std::string&
 void FaultWindowTest::ExpectNextScanWorks() {
   for (const std::string& name : variables_) unsetenv(name.c_str());
   for (const char* name : kFaultVariables) unsetenv(name);
-  ScannerProgramPath = VT_STANDIN_SCANNER;
+  guitest::ChangeInstallation([&](Installation& i) { i.scanner = VT_STANDIN_SCANNER; });
   ScanForReal();
   ScannerDelay(0);
   ScannerIgnoresStop(false);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/scan/ScanWindow.h"
 
 namespace faulttest {
@@ -83,7 +84,9 @@ class FaultWindowTest : public scantest::ScanWindowTest {
   std::string InTree(const std::string& rel) const { return tree_ / rel; }
   std::string InLog(const std::string& rel) const { return log_ / rel; }
   void UseReplay(const std::string& report) { Replay(report); }
-  void UseScanner(const std::string& program) { ScannerProgramPath = program; }
+  void UseScanner(const std::string& program) {
+    guitest::ChangeInstallation([&](Installation& i) { i.scanner = program; });
+  }
   void UseDelay(long ms) { ScannerDelay(ms); }
   void UseIgnoreStop() { ScannerIgnoresStop(true); }
   void UseFlood(long lines) { ScannerFlood(lines); }

@@ -21,13 +21,14 @@
 #include <thread>
 
 #include "FaultWindow.h"
-#include "app/Shell.h"
 #include "app/StartControls.h"
 #include "scan/ChildWatch.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
+#include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace faulttest {
 namespace {
@@ -80,10 +81,10 @@ bool RefuseNewProcesses() {
 }
 
 TEST_F(FaultWindowTest, AChildThatCannotBeMadeStartsNothing) {
-  ScannerStartDelayMs = 0;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 0; });
   UseReplay(InTree("a.exe") + " infected with Vt.Gui.Plain\n");
   SetTargets({TreePath()});
-  ASSERT_TRUE(ChildWatchInstall());
+  ASSERT_TRUE(TheScanRun().Watch().Install());
   if (kArch == 0) GTEST_SKIP() << "no seccomp filter for this architecture";
   ASSERT_TRUE(RefuseNewProcesses()) << std::strerror(errno);
   // The filter does what it should: no process, but threads.

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "FaultWindow.h"
-#include "app/Shell.h"
 #include "app/StartControls.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace faulttest {
 namespace {
@@ -266,7 +266,7 @@ class RepeatedRunTest : public FaultWindowTest, public ::testing::WithParamInter
 };
 
 TEST_P(RepeatedRunTest, FiftyRunsLeaveNoDescriptorAndNoFile) {
-  ScannerStartDelayMs = 0;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 0; });
   GetParam().arrange(*this);
   SetTargets({TreePath()});
   std::vector<std::string> files;

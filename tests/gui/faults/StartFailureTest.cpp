@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "FaultWindow.h"
-#include "app/Shell.h"
 #include "app/StartControls.h"
 #include "results/ResultActions.h"
 #include "scan/ChildWatch.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
+#include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace faulttest {
 namespace {
@@ -56,12 +57,12 @@ const LimitCase kLimits[] = {
 class StartFailureTest : public FaultWindowTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(StartFailureTest, NothingIsHalfStartedAndTheStatusBarSaysWhy) {
-  ScannerStartDelayMs = 0;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 0; });
   UseReplay(InTree("a.exe") + " infected with Vt.Gui.Plain\n");
   SetTargets({TreePath()});
   // Made once for the whole process: it exists before the limit, as after
   // any earlier scan.
-  ASSERT_TRUE(ChildWatchInstall());
+  ASSERT_TRUE(TheScanRun().Watch().Install());
   guitest::Drain();
   const std::set<std::string> fdsBefore = OpenFds();
   const std::vector<std::string> filesBefore = scantest::ProgramTempFiles();
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, StartFailureTest, ::testing::ValuesIn(kLimits),
 // The list file holds one name a line: a name with a line break would
 // reach the scanner as two names that nobody asked for.
 TEST_F(FaultWindowTest, ATargetNameWithALineBreakIsRefused) {
-  ScannerStartDelayMs = 0;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 0; });
   ASSERT_EQ(mkdir(InTree("first").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(InTree("two\nlines").c_str(), 0700), 0);
   SetTargets({InTree("first"), InTree("two\nlines")});
@@ -124,7 +125,7 @@ TEST_F(FaultWindowTest, ATargetNameWithALineBreakIsRefused) {
 // A cure run lists the canonical names of its rows: a link that the scan
 // reported under a plain name may lead to a name with a line break.
 TEST_F(FaultWindowTest, ACureOfALinkToANameWithALineBreakIsRefused) {
-  ScannerStartDelayMs = 0;
+  guitest::ChangeInstallation([](Installation& i) { i.scannerStartDelayMs = 0; });
   ASSERT_TRUE(scantest::WriteFile(InTree("evil\nname.exe"), "x"));
   ASSERT_EQ(symlink(InTree("evil\nname.exe").c_str(), InTree("link.exe").c_str()), 0);
   UseReplay(InTree("link.exe") + " infected with Vt.Gui.Plain\n");

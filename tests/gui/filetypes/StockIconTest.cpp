@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "filetypes/DataDir.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(IconFiles, NoTwoPicturesAreTheSame) {
 class StockIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    datadir::SetIconDir(kIconDir);
+    guitest::ChangeInstallation([&](Installation& i) { i.iconDir = kIconDir; });
     VtStockIcon::factory = &factory_;
     image_ = gtk_image_new();
     g_object_ref_sink(image_);
@@ -123,7 +123,7 @@ class StockIconTest : public ::testing::Test {
     // Later tests must not find this factory's items.
     gtk_icon_factory_remove_default(factory_.get());
     g_object_unref(image_);
-    datadir::SetIconDir(kIconDir);
+    guitest::ChangeInstallation([&](Installation& i) { i.iconDir = kIconDir; });
   }
   void Build() {
     types_ = std::make_unique<VtFileTypeInit>();
@@ -170,7 +170,7 @@ TEST_F(StockIconTest, AStockIdOfGtkItselfRegistersNothing) {
 }
 
 TEST_F(StockIconTest, WithTheDataDirectoryMissingTheProgramStillClassifies) {
-  datadir::SetIconDir("/nonexistent-vt-data");
+  guitest::ChangeInstallation([&](Installation& i) { i.iconDir = "/nonexistent-vt-data"; });
   Build();
   for (const auto& row : kTable) {
     EXPECT_EQ(gtk_icon_factory_lookup(factory_.get(), row.stock_id), nullptr) << row.stock_id;

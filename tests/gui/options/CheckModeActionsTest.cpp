@@ -8,6 +8,7 @@
 #include "app/StartControls.h"
 #include "config/CheckMode.h"
 #include "config/ConfHolder.h"
+#include "options/CheckModeMarkup.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsPages.h"
 #include "tests/gui/GuiTestSupport.h"

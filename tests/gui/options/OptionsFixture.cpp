@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "config/ConfHolder.h"
-#include "filetypes/DataDir.h"
 #include "options/AdvancedDialog.h"
 #include "options/OptionsDialog.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -153,7 +152,8 @@ const auto* const kUserDataFolder = ::testing::AddGlobalTestEnvironment(new User
 void DialogTest::SetUp() {
   ASSERT_FALSE(home_.path().empty());
   setenv("HOME", home_.path().c_str(), 1);
-  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade"; });
   // Fresh settings under the temporary HOME for every test.
   getMainConf() = ConfHolder();
   getAdvancedConf() = ConfHolder();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "OptionsFixture.h"
-#include "app/InstallPaths.h"
 #include "common/Record.h"
+#include "config/InstallPaths.h"
 #include "options/ExternalPrograms.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsPages.h"
@@ -27,7 +27,7 @@ class SupportPageTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    saved_ = {options::BrowserProgram, options::MailProgram, options::SendPrProgram};
+    saved_ = TheInstallation();
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     bin_ = home_.path() + "/bin";
@@ -35,15 +35,15 @@ class SupportPageTest : public DialogTest {
     logs_ = home_.path() + "/standin-logs";
     ASSERT_EQ(mkdir(logs_.c_str(), 0755), 0);
     setenv("VT_STANDIN_LOG_DIR", logs_.c_str(), 1);
-    options::BrowserProgram = VT_STANDIN_BROWSER;
-    options::MailProgram = VT_STANDIN_MAIL;
-    options::SendPrProgram = VT_STANDIN_SENDPR;
+    guitest::ChangeInstallation([](Installation& i) {
+      i.browser = VT_STANDIN_BROWSER;
+      i.mail = VT_STANDIN_MAIL;
+      i.sendPr = VT_STANDIN_SENDPR;
+    });
     record_ = home_.path() + "/record";
   }
   void TearDown() override {
-    options::BrowserProgram = saved_[0];
-    options::MailProgram = saved_[1];
-    options::SendPrProgram = saved_[2];
+    SetInstallation(saved_);
     setenv("PATH", savedPath_.c_str(), 1);
     unsetenv("VT_STANDIN_LOG_DIR");
     DialogTest::TearDown();
@@ -84,7 +84,7 @@ class SupportPageTest : public DialogTest {
     }
     return "";
   }
-  std::vector<std::string> saved_;
+  Installation saved_;
   std::string savedPath_;
   std::string bin_;
   std::string logs_;
@@ -100,9 +100,9 @@ TEST_F(SupportPageTest, ProgramsSectionShowsTheFirstBrowserAndMailProgram) {
 }
 
 TEST_F(SupportPageTest, TheProgramsComeFromTheInstallation) {
-  EXPECT_EQ(saved_[0], paths::Browser);
-  EXPECT_EQ(saved_[1], vendor::MailProgram());
-  EXPECT_EQ(saved_[2], vendor::SendPrProgram());
+  EXPECT_EQ(saved_.browser, paths::Browser);
+  EXPECT_EQ(saved_.mail, paths::MailProgram);
+  EXPECT_EQ(saved_.sendPr, paths::SendPrProgram);
 }
 
 TEST_F(SupportPageTest, BugReportComposesAMailToTheBugAddress) {
@@ -127,7 +127,8 @@ TEST_F(SupportPageTest, EachWebButtonOpensItsPageInTheBrowser) {
 }
 
 TEST_F(SupportPageTest, WithoutAnExecutableBrowserThePageGoesToXdgOpen) {
-  options::BrowserProgram = bin_;  // a folder, not a program
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.browser = bin_; });  // a folder, not a program
   RecordingScript(bin_, "xdg-open", record_);
   setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
   ASSERT_NE(OpenOptions(), nullptr);
@@ -202,7 +203,7 @@ TEST_F(SendFileTest, ASendPrThatFailsOrCannotRunSaysTheFileWasNotSent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    options::SendPrProgram = c.program;
+    guitest::ChangeInstallation([&](Installation& i) { i.sendPr = c.program; });
     if (c.status) setenv("VT_STANDIN_EXIT_STATUS", c.status, 1);
     SendFileForAnalysis(file);
     unsetenv("VT_STANDIN_EXIT_STATUS");
@@ -217,7 +218,7 @@ TEST_F(SendFileTest, ASendPrThatFailsOrCannotRunSaysTheFileWasNotSent) {
     EXPECT_TRUE(NotSentNotices().empty()) << "the notice closes with its button";
   }
   // And one that works still says that the file is on its way.
-  options::SendPrProgram = VT_STANDIN_SENDPR;
+  guitest::ChangeInstallation([](Installation& i) { i.sendPr = VT_STANDIN_SENDPR; });
   SendFileForAnalysis(file);
   guitest::Drain();
   EXPECT_NE(OpenWindow("SendingFile"), nullptr);

@@ -60,6 +60,17 @@ TEST_F(ProgressBarTest, TheBarShowsTheLastObjectOfTheReport) {
   EXPECT_DOUBLE_EQ(ScanAndWatch(set), 10.0 / 110.0);
 }
 
+TEST_F(ProgressBarTest, ARunWhoseFirstObjectEndedTheRunBeforeCountsIt) {
+  Tree("file a zeros:10\nfile b zeros:100\n");
+  Replay(tree_ / "a - Ok\n" + tree_ / "b - Ok\n");
+  unsigned set = 0;
+  EXPECT_DOUBLE_EQ(ScanAndWatch(set), 1.0);
+  // The last object of the run before is this run's first: it is this
+  // run's object all the same.
+  Replay(tree_ / "b - Ok\n" + tree_ / "a - Ok\n");
+  EXPECT_DOUBLE_EQ(ScanAndWatch(set), 1.0);
+}
+
 TEST_F(ProgressBarTest, TheBarIsSetOnlyWhenItMovesByAPixel) {
   Tree("file a zeros:1\nfile b zeros:1\nfile big zeros:99998\n");
   // a and b by turns: every line names a new object and moves the done

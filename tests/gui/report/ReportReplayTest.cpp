@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/InstallPaths.h"
-#include "app/Shell.h"
+#include "app/MainWindow.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "scan/Progress.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/scan/ScanWindow.h"
+#include "widgets/Shell.h"
 
 namespace scantest {
 namespace {

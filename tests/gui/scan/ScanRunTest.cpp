@@ -11,14 +11,16 @@
 #include <set>
 
 #include "ScanWindow.h"
-#include "app/Shell.h"
+#include "app/MainWindow.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "scan/ReportChannel.h"
+#include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace scantest {
 namespace {
@@ -126,7 +128,7 @@ TEST_F(ScanRunTest, ANormalScanShowsTheReportAndResetsTheWindow) {
   EXPECT_TRUE(gtk_widget_get_sensitive(ScanSubDirs));
   EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(GetFileView())));
   EXPECT_EQ(StatusBarText(), "");
-  EXPECT_EQ(OpenReportChannels(), 0);
+  EXPECT_EQ(TheScanRun().Channel().OpenCount(), 0);
 }
 
 TEST_F(ScanRunTest, WhileRunningTheWindowShowsStopAndTheCurrentObject) {

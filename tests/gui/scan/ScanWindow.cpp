@@ -18,19 +18,19 @@
 #include <sstream>
 
 #include "app/MainWindow.h"
-#include "app/Shell.h"
 #include "app/StartControls.h"
 #include "common/Record.h"
 #include "config/ConfHolder.h"
 #include "engine/Signatures.h"
-#include "filetypes/DataDir.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
 #include "mktree/TreeBuilder.h"
 #include "results/ResultTree.h"
 #include "scan/ReportChannel.h"
+#include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "widgets/Shell.h"
 
 namespace scantest {
 
@@ -101,7 +101,8 @@ void EnsureFileTypes() {
   static std::unique_ptr<VtIconFactory> factory;
   static std::unique_ptr<VtFileTypeInit> types;
   if (types) return;
-  datadir::SetIconDir(std::string(VT_SOURCE_DATA_DIR) + "/icons");
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.iconDir = std::string(VT_SOURCE_DATA_DIR) + "/icons"; });
   factory = std::make_unique<VtIconFactory>();
   VtStockIcon::factory = factory.get();
   types = std::make_unique<VtFileTypeInit>();
@@ -235,7 +236,8 @@ void ScanWindowTest::SetUp() {
   getMainConf().GetValueV("VirusBase").assign({bases_ / "*.vdb"});
   ASSERT_TRUE(getMainConf().SetValueS("EnginePath", bases_ / "vantor32.dll"));
 
-  datadir::SetGladeDir(std::string(VT_SOURCE_DATA_DIR) + "/glade");
+  guitest::ChangeInstallation(
+      [&](Installation& i) { i.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade"; });
   EnsureFileTypes();
 
   CurrentXml =
@@ -252,7 +254,7 @@ void ScanWindowTest::SetUp() {
   gtk_widget_show(window_);
   guitest::Drain();
 
-  ScannerProgramPath = VT_STANDIN_SCANNER;
+  guitest::ChangeInstallation([&](Installation& i) { i.scanner = VT_STANDIN_SCANNER; });
   setenv("VT_STANDIN_LOG_DIR", log_.path().c_str(), 1);
   for (const char* name : kScannerVariables) unsetenv(name);
   // Relative report names are taken against the working directory.
@@ -264,9 +266,11 @@ void ScanWindowTest::TearDown() {
     kill(ScannerPid, SIGKILL);
     WaitForReset();
   }
-  guitest::WaitFor([] { return OpenReportChannels() == 0; }, std::chrono::seconds(10));
+  guitest::WaitFor([] { return TheScanRun().Channel().OpenCount() == 0; },
+                   std::chrono::seconds(10));
   guitest::Drain();
-  Cureing = false;
+  // Nothing of this case's runs reaches the next one.
+  TheScanRun().Reset();
   if (window_) gtk_widget_destroy(window_);
   window_ = nullptr;
   guitest::Drain();
@@ -328,7 +332,7 @@ void ScanWindowTest::ScannerFlood(long lines) {
 }
 
 bool ScanWindowTest::WaitForReset(int seconds) {
-  return guitest::WaitFor([] { return ScannerPid == 0 && OpenReportChannels() == 0; },
+  return guitest::WaitFor([] { return ScannerPid == 0 && TheScanRun().Channel().OpenCount() == 0; },
                           std::chrono::seconds(seconds));
 }
 

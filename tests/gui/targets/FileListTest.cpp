@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/InstallPaths.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 #include "targets/FileList.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/app/MainWindowFixture.h"

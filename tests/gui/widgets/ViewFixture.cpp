@@ -2,7 +2,6 @@
 
 #include <gdk/gdktestutils.h>
 
-#include "filetypes/DataDir.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace widgetstest {
@@ -69,7 +68,7 @@ Rgb ColorProperty(gpointer object, const char* name) {
 }
 
 void ViewFixture::SetUp() {
-  datadir::SetIconDir(VT_SOURCE_DATA_DIR "/icons");
+  guitest::ChangeInstallation([&](Installation& i) { i.iconDir = VT_SOURCE_DATA_DIR "/icons"; });
   VtStockIcon::factory = &factory_;
   types_ = std::make_unique<VtFileTypeInit>();
   file_type = types_.get();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "TestSupport.h"
-#include "app/InstallPaths.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 
 namespace {
 

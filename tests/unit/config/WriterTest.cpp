@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "TestSupport.h"
-#include "app/InstallPaths.h"
 #include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 
 namespace {
 

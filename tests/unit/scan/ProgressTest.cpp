@@ -102,51 +102,64 @@ TEST(SizeWalk, ACurrentRunShowsItsOwnWalkOnly) {
     for (int f = 0; f < 50; ++f) t.File("big/d" + std::to_string(d) + "/f" + std::to_string(f), 1);
   }
   t.File("small", 3);
-  ASSERT_TRUE(StartSizeWalker({t.Path("big")}));
-  const SizeWalk* first = CurrentSizeWalk();
+  ScanProgress progress(nullptr);
+  ASSERT_TRUE(progress.StartWalk({t.Path("big")}));
+  const SizeWalk* first = progress.Walk();
   ASSERT_NE(first, nullptr);
   // The next run starts at once; the first walker must never show up in it.
-  ASSERT_TRUE(StartSizeWalker({t.Path("small")}));
+  ASSERT_TRUE(progress.StartWalk({t.Path("small")}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   unsigned long long total = 0, done = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    GetT(total, done);
+    progress.GetT(total, done);
     ASSERT_TRUE(total == 0 || total == 3) << total;
-    if (total == 3 && !CurrentSizeWalk()->WalkerRunning.load()) break;
+    if (total == 3 && !progress.Walk()->WalkerRunning.load()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(total, 3u);
-  StopSizeWalker();
-  GetT(total, done);
+  progress.StopWalk();
+  progress.GetT(total, done);
   EXPECT_EQ(total, 0u);
-  EXPECT_EQ(CurrentSizeWalk(), nullptr);
+  EXPECT_EQ(progress.Walk(), nullptr);
 }
 
 TEST(Progress, ComparesDoneWithTotalBytes) {
   TempTree t;
   t.File("f", 1000);
-  StopSizeWalker();
-  ResetDoneBytes();
-  EXPECT_FALSE(Fraction());
-  AddFilesSize(250);
-  EXPECT_FALSE(Fraction());  // no total yet: the bar pulses
-  ASSERT_TRUE(StartSizeWalker({t.Path("f")}));
+  ScanProgress progress(nullptr);
+  EXPECT_FALSE(progress.Fraction());
+  progress.Done().Add(250);
+  EXPECT_FALSE(progress.Fraction());  // no total yet: the bar pulses
+  ASSERT_TRUE(progress.StartWalk({t.Path("f")}));
   unsigned long long total = 0, done = 0;
   for (int i = 0; i < 10000 && total == 0; ++i) {
-    GetT(total, done);
+    progress.GetT(total, done);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(total, 1000u);
   EXPECT_EQ(done, 250u);
-  EXPECT_TRUE(Fraction());
-  EXPECT_DOUBLE_EQ(Progress(), 0.25);
-  AddFilesSize(750);
-  EXPECT_DOUBLE_EQ(Progress(), 1.0);
-  AddFilesSize(5000);  // more done than found: full, not beyond
-  EXPECT_DOUBLE_EQ(Progress(), 1.0);
-  ResetDoneBytes();
-  EXPECT_FALSE(Fraction());
-  StopSizeWalker();
+  EXPECT_TRUE(progress.Fraction());
+  EXPECT_DOUBLE_EQ(progress.Progress(), 0.25);
+  progress.Done().Add(750);
+  EXPECT_DOUBLE_EQ(progress.Progress(), 1.0);
+  progress.Done().Add(5000);  // more done than found: full, not beyond
+  EXPECT_DOUBLE_EQ(progress.Progress(), 1.0);
+  progress.Done().Reset();
+  EXPECT_FALSE(progress.Fraction());
+  progress.StopWalk();
+}
+
+TEST(DoneBytes, ASizeOfAnEndedRunIsDropped) {
+  DoneBytes done;
+  const unsigned first = done.Run();
+  EXPECT_TRUE(done.AddOfRun(10, first));
+  EXPECT_EQ(done.Get(), 10u);
+  done.Reset();
+  EXPECT_NE(done.Run(), first);
+  EXPECT_FALSE(done.AddOfRun(99, first));
+  EXPECT_EQ(done.Get(), 0u);
+  EXPECT_TRUE(done.AddOfRun(5, done.Run()));
+  EXPECT_EQ(done.Get(), 5u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +16,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr long long kSettleMicros = 10 * 1000 * 1000;
+constexpr std::chrono::microseconds kSettle = std::chrono::seconds(10);
 
 // Names are "<size>" or "missing-<n>": the probe reads the size off the name.
 bool SizeFromName(const std::string& name, unsigned long& size) {
@@ -54,121 +55,120 @@ bool GatedSize(const std::string& name, unsigned long& size) {
   return SizeFromName(name, size);
 }
 
-unsigned long long Done() {
-  unsigned long long total = 0, done = 0;
-  GetT(total, done);
-  return done;
-}
-
 class SizeAccountingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetDoneBytes();
-    previous_ = SetSizeProbe(SizeFromName);
-  }
   void TearDown() override {
     if (TheGate) TheGate->Open();
-    ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
-    SizeAccountingStop();
-    SetSizeProbe(previous_);
+    if (accounting_) {
+      EXPECT_TRUE(accounting_->Settle(kSettle));
+      accounting_->Stop();
+    }
     TheGate = nullptr;
-    ResetDoneBytes();
   }
-  // Holds the accounting thread at its next name.
-  Gate& Hold() {
-    TheGate = &gate_;
-    SetSizeProbe(GatedSize);
-    return gate_;
+  // The accounting under test, finding sizes with `probe`.
+  SizeAccounting& Accounting(SizeProbe probe = SizeFromName) {
+    accounting_ = std::make_unique<SizeAccounting>(probe, done_);
+    return *accounting_;
   }
+  // The accounting, holding its thread at its first name.
+  SizeAccounting& Held(Gate*& gate) {
+    TheGate = gate = &gate_;
+    return Accounting(GatedSize);
+  }
+  unsigned long long Done() const { return done_.Get(); }
 
-  SizeProbe previous_ = nullptr;
+  DoneBytes done_;
   Gate gate_;
+  std::unique_ptr<SizeAccounting> accounting_;
 };
 
 TEST_F(SizeAccountingTest, EveryQueuedNameIsAccountedAcrossBatches) {
+  SizeAccounting& accounting = Accounting();
   // Not a whole number of batches, and some names that do not exist.
   const unsigned count = 3 * kSizeBatch + 17;
   unsigned long long expected = 0;
   for (unsigned i = 1; i <= count; ++i) {
     if (i % 7 == 0) {
-      AccountSizeLater("missing-" + std::to_string(i));
+      accounting.Queue("missing-" + std::to_string(i));
     } else {
-      AccountSizeLater(std::to_string(i));
+      accounting.Queue(std::to_string(i));
       expected += i;
     }
   }
-  ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
+  ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), expected);
-  EXPECT_EQ(SizeAccountingWaiting(), 0u);
+  EXPECT_EQ(accounting.Waiting(), 0u);
   // Names collected below a batch reach the thread with the hand-off.
-  AccountSizeLater("5");
-  SizeAccountingHandOff();
-  ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
+  accounting.Queue("5");
+  accounting.HandOff();
+  ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), expected + 5);
 }
 
 TEST_F(SizeAccountingTest, SizesOfAnEndedRunNeverReachTheNextOne) {
-  Gate& gate = Hold();
-  for (int i = 0; i < 100; ++i) AccountSizeLater("1000");
-  SizeAccountingHandOff();
+  Gate* gate = nullptr;
+  SizeAccounting& accounting = Held(gate);
+  for (int i = 0; i < 100; ++i) accounting.Queue("1000");
+  accounting.HandOff();
   // One more, not handed over yet when the run ends.
-  AccountSizeLater("1000");
+  accounting.Queue("1000");
   // The thread has the first name in its hands when the run ends.
-  ASSERT_TRUE(gate.WaitEntered(seconds(10)));
-  ResetDoneBytes();
-  AccountSizeLater("7");  // the next run's first object
-  gate.Open();
-  ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
+  ASSERT_TRUE(gate->WaitEntered(seconds(10)));
+  done_.Reset();
+  accounting.Queue("7");  // the next run's first object
+  gate->Open();
+  ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), 7u);
 }
 
 TEST_F(SizeAccountingTest, AFullQueueHoldsTheParserUntilThereIsRoom) {
-  Gate& gate = Hold();
+  Gate* gate = nullptr;
+  SizeAccounting& accounting = Held(gate);
   const unsigned count = 3 * kSizeQueueCapacity;
   std::mutex lock;
   std::condition_variable finished;
   bool submitted = false;
   // The parser's side on a thread of its own, so that the test can watch it wait.
   std::thread parser([&] {
-    for (unsigned i = 0; i < count; ++i) AccountSizeLater("2");
-    SizeAccountingHandOff();
+    for (unsigned i = 0; i < count; ++i) accounting.Queue("2");
+    accounting.HandOff();
     std::lock_guard<std::mutex> hold(lock);
     submitted = true;
     finished.notify_all();
   });
-  ASSERT_TRUE(gate.WaitEntered(seconds(10)));
+  ASSERT_TRUE(gate->WaitEntered(seconds(10)));
   {
     std::unique_lock<std::mutex> hold(lock);
     EXPECT_FALSE(finished.wait_for(hold, milliseconds(300), [&] { return submitted; }))
         << "the queue took every name while none could be accounted";
   }
-  EXPECT_LE(SizeAccountingWaiting(), kSizeQueueCapacity);
-  EXPECT_GT(SizeAccountingWaiting(), 0u);
-  gate.Open();
+  EXPECT_LE(accounting.Waiting(), kSizeQueueCapacity);
+  EXPECT_GT(accounting.Waiting(), 0u);
+  gate->Open();
   {
     std::unique_lock<std::mutex> hold(lock);
     EXPECT_TRUE(finished.wait_for(hold, seconds(20), [&] { return submitted; }));
   }
   parser.join();
-  ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
+  ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), 2ull * count);
 }
 
 TEST_F(SizeAccountingTest, StopDropsWhatWaitsAndALaterNameStartsAgain) {
-  Gate& gate = Hold();
-  for (int i = 0; i < 1000; ++i) AccountSizeLater("3");
-  SizeAccountingHandOff();
-  ASSERT_TRUE(gate.WaitEntered(seconds(10)));
-  std::thread opener([&] { gate.Open(); });
-  SizeAccountingStop();  // returns once the thread has ended
+  Gate* gate = nullptr;
+  SizeAccounting& accounting = Held(gate);
+  for (int i = 0; i < 1000; ++i) accounting.Queue("3");
+  accounting.HandOff();
+  ASSERT_TRUE(gate->WaitEntered(seconds(10)));
+  std::thread opener([&] { gate->Open(); });
+  accounting.Stop();  // returns once the thread has ended
   opener.join();
-  EXPECT_EQ(SizeAccountingWaiting(), 0u);
+  EXPECT_EQ(accounting.Waiting(), 0u);
   EXPECT_LT(Done(), 3000u);
 
-  ResetDoneBytes();
-  SetSizeProbe(SizeFromName);
-  AccountSizeLater("11");
-  ASSERT_TRUE(SizeAccountingSettle(kSettleMicros));
+  done_.Reset();
+  accounting.Queue("11");  // the gate is open now
+  ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), 11u);
 }
 

@@ -1,6 +1,5 @@
-#include "app/Shell.h"
+#include "widgets/Shell.h"
 
-#include <glib/gi18n-lib.h>
 #include <libintl.h>
 #include <signal.h>
 
@@ -8,10 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CheckModeMenu.h"
-#include "app/InstallPaths.h"
-
-GtkWidget* sb_label = nullptr;
+#include "config/InstallPaths.h"
 
 namespace {
 
@@ -50,7 +46,6 @@ void GetTextInit() {
   // GTK takes UTF-8 whatever the locale's own encoding is.
   bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
   textdomain(GETTEXT_PACKAGE);
-  TranslateCheckModeMarkups();
 }
 
 pthread_t thread_for_func(void* (*func)(void*), void* arg) {

@@ -1,0 +1,144 @@
+#include "report/ReportReader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/ConfHolder.h"
+#include "report/ReportParser.h"
+
+namespace {
+
+// A name that ends in white space is taken whole where such an object is
+// known: on disk (a relative name against the working directory, as
+// everywhere) or in the results, whose file may be gone by now.
+bool ObjectKnown(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || FindResult(path);
+}
+
+void Echo(const LineView& view) {
+  std::fwrite(view.pathPart.data(), 1, view.pathPart.size(), stdout);
+  std::fwrite(" : ", 1, 3, stdout);
+  std::fwrite(view.verdict.data(), 1, view.verdict.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void StoreInformation(const LineView& view) {
+  const parseType& codes = view.match.row->codes;
+  const std::string value(view.value);
+  if (codes.has(TOTAL_VIRUS_RECORDS))
+    getMainConf().SetValueI("TotalVirusRecord", std::atoi(value.c_str()));
+  else if (codes.has(ENGINE_VERSION))
+    getMainConf().SetValueS("EngineVersion", value);
+  else if (codes.has(SHELL_VERSION))
+    getMainConf().SetValueS("ShellVersion", value);
+}
+
+}  // namespace
+
+void ReportReader::Begin() {
+  std::string unfinished;
+  pending_.TakeUnfinished(unfinished);
+  lastTopPath_.clear();
+  containers_.clear();
+  top_ = containers_.end();
+  lastShown_ = containers_.end();
+}
+
+void ReportReader::Write(const char* data, std::size_t length) {
+  pending_.Write(data, length, [this](std::string_view line) { HandleLine(line); });
+}
+
+void ReportReader::EndOfStream() {
+  std::string last;
+  if (pending_.TakeUnfinished(last)) HandleLine(last);
+}
+
+// Rows of open containers that the result actions remove must not be used
+// as parents any more; the next finding gives its containers new rows.
+void ReportReader::ResultRowsRemoved(GtkTreeIter* top) {
+  if (containers_.empty()) return;
+  if (top && containers_.front().iter.user_data != top->user_data) return;
+  for (TreeItem& item : containers_) item.iter = GtkTreeIter();
+  lastShown_ = containers_.end();
+}
+
+ReportReader::Containers::iterator ReportReader::Before(Containers::iterator it) {
+  return it == containers_.begin() ? containers_.end() : std::prev(it);
+}
+
+// Accounts a top-level object's size once per run of lines naming it.
+void ReportReader::AccountSize(std::string_view pathPart) {
+  if (pathPart == lastTopPath_) return;
+  lastTopPath_.assign(pathPart);
+  observer_.TopLevelNamed(pathPart);
+}
+
+void ReportReader::CloseDeeperContainers(std::size_t depth) {
+  while (containers_.size() > depth) {
+    auto last = std::prev(containers_.end());
+    auto before = Before(last);
+    if (lastShown_ == last) lastShown_ = before;
+    containers_.erase(last);
+    top_ = before;
+  }
+}
+
+void ReportReader::OpenContainer(const std::string& path, const std::string& verdict) {
+  const bool wasEmpty = containers_.empty();
+  containers_.emplace_back(path, verdict);
+  if (wasEmpty) lastShown_ = containers_.end();
+  top_ = std::prev(containers_.end());
+}
+
+void ReportReader::ShowObject(const std::string& path, const std::string& verdict) {
+  GtkTreeIter iter = GtkTreeIter();
+  if (containers_.empty()) {
+    AddItem(ResultStore, &iter, nullptr, path, verdict, false);
+    return;
+  }
+  if (lastShown_ != top_) {
+    if (lastShown_ == containers_.end()) {
+      lastShown_ = containers_.begin();
+      AddItem(ResultStore, &lastShown_->iter, nullptr, lastShown_->path, lastShown_->status, false);
+    }
+    while (lastShown_ != top_) {
+      auto parent = lastShown_++;
+      AddItem(ResultStore, &lastShown_->iter, &parent->iter, lastShown_->path, lastShown_->status,
+              true);
+    }
+  }
+  AddItem(ResultStore, &iter, &lastShown_->iter, path, verdict, true);
+}
+
+void ReportReader::HandleLine(std::string_view line) {
+  observer_.LineTaken();
+  LineView& view = view_;
+  AnalyseLine(line, Cureing, view, ObjectKnown);
+  if (!view.match.row) return;
+  if (view.info()) {
+    StoreInformation(view);
+    return;
+  }
+  Echo(view);
+  if (view.depth == 0) AccountSize(view.pathPart);
+  CloseDeeperContainers(view.depth);
+  observer_.ObjectShown(view.shownPath);
+
+  const parseType& codes = view.match.row->codes;
+  if (view.statusRule != 0 || codes.has(ARCHIVE) || codes.has(INF_FILE) ||
+      codes.has(PROB_INF_FILE) || codes.has(ADWARE)) {
+    const std::string path(view.path);
+    const std::string verdict(view.verdict);
+    if (view.statusRule == 8)
+      ChangeResult(path, verdict + " : incurable");
+    else if (view.statusRule != 0)
+      ChangeResult(path, verdict);
+    if (codes.has(ARCHIVE))
+      OpenContainer(path, verdict);
+    else if (codes.has(INF_FILE) || codes.has(PROB_INF_FILE) || codes.has(ADWARE))
+      ShowObject(path, verdict);
+  }
+}

@@ -1,0 +1,68 @@
+// One scan run's report as the window takes it: the bytes cut into lines,
+// each line classified and acted on — the echo on standard output, rows
+// for findings nested in their containers, status changes of rows, and the
+// scanner's information settings. What a line means for the run's progress
+// and status bar goes to the run's observer.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstddef>
+#include <list>
+#include <string>
+#include <string_view>
+
+#include "report/LineAssembler.h"
+#include "report/ReportLine.h"
+#include "results/ResultTree.h"
+
+// The run's side of the report.
+class ReportObserver {
+ public:
+  virtual ~ReportObserver() = default;
+  // Every complete line, classified or not, before anything else is done
+  // with it (the progress bar moves per line).
+  virtual void LineTaken() = 0;
+  // A top-level object was named, the first line of a run of lines naming
+  // it: its path as the report gives it.
+  virtual void TopLevelNamed(std::string_view pathPart) = 0;
+  // A result line's object, as the status bar shows it.
+  virtual void ObjectShown(std::string_view shownPath) = 0;
+};
+
+class ReportReader {
+ public:
+  explicit ReportReader(ReportObserver& observer) : observer_(observer) {}
+  ReportReader(const ReportReader&) = delete;
+  ReportReader& operator=(const ReportReader&) = delete;
+
+  // A new run: no unfinished line, no open container and no object named
+  // yet, so that nothing of the run before is taken for this one's.
+  void Begin();
+  // Takes `length` report bytes and handles every line they complete.
+  void Write(const char* data, std::size_t length);
+  // The report has ended: an unfinished last line is handled as a line.
+  void EndOfStream();
+  // Rows of the results are about to go: the top-level row at `top` and
+  // everything under it, or every row when `top` is null. Open containers
+  // whose rows go get new rows with the next finding inside them.
+  void ResultRowsRemoved(GtkTreeIter* top);
+
+ private:
+  using Containers = std::list<TreeItem>;
+
+  void HandleLine(std::string_view line);
+  void AccountSize(std::string_view pathPart);
+  void CloseDeeperContainers(std::size_t depth);
+  void OpenContainer(const std::string& path, const std::string& verdict);
+  void ShowObject(const std::string& path, const std::string& verdict);
+  Containers::iterator Before(Containers::iterator it);
+
+  ReportObserver& observer_;
+  LineAssembler pending_;                               // bytes not yet ended by a newline
+  std::string lastTopPath_;                             // the top-level object the last lines named
+  Containers containers_;                               // outermost first
+  Containers::iterator top_ = containers_.end();        // the innermost open container
+  Containers::iterator lastShown_ = containers_.end();  // the deepest one with a row
+  LineView view_;                                       // reused for every line
+};
