@@ -1,5 +1,6 @@
 # Debian packages of the real installation: the program with its data and
-# catalogues, the shared library libtidewell and its development files.
+# catalogues, the shared library libtidewell and its development files, and
+# the scanner on ClamAV's libclamav.
 # `cpack -G DEB` in the build tree builds them. A private root is a test or
 # demo installation, never something to ship, so it gets no packages.
 if(NOT VT_ROOT_PREFIX STREQUAL "")
@@ -17,6 +18,7 @@ if(TARGET tidewell)
   set(VT_PKG_LIB libtidewell${_vt_tw_soversion})
 endif()
 set(VT_PKG_LIBDEV libtidewell-dev)
+set(VT_PKG_ENGINE vantorgui-engine-clamav)
 set(VT_PKG_MAINTAINER "Vantor maintainers <maintainers@users.noreply.example>")
 
 # The program's install rules name no component; CPack calls that one
@@ -27,6 +29,15 @@ if(TARGET VantorGUI_Unix)
 endif()
 if(TARGET tidewell)
   list(APPEND VT_PKG_COMPONENTS libtidewell libtidewell-dev)
+endif()
+if(TARGET vt_clamav_vantor)
+  list(APPEND VT_PKG_COMPONENTS engine-clamav)
+  # Under the library folder; /opt/vantor/vantor is made to point here by
+  # the alternatives system when the package is configured.
+  install(TARGETS vt_clamav_vantor RUNTIME DESTINATION lib/vantorgui/clamav
+          COMPONENT engine-clamav)
+  install(FILES ${CMAKE_SOURCE_DIR}/engines/clamav/data/vantor32.ini
+          DESTINATION /etc/vantorgui-engine-clamav COMPONENT engine-clamav)
 endif()
 
 # Every package carries its copyright file and a compressed changelog in
@@ -39,11 +50,34 @@ foreach(_comp IN LISTS VT_PKG_COMPONENTS)
     set(_pkg ${VT_PKG_PROGRAM})
   elseif(_comp STREQUAL "libtidewell")
     set(_pkg ${VT_PKG_LIB})
+  elseif(_comp STREQUAL "engine-clamav")
+    set(_pkg ${VT_PKG_ENGINE})
   else()
     set(_pkg ${VT_PKG_LIBDEV})
   endif()
   set(_dir "${_vt_doc_dir}/${_pkg}")
   file(MAKE_DIRECTORY "${_dir}")
+  # The program, the engine and the stand-ins are under the GPL (libclamav,
+  # which the engine links, is GPL-2.0); libtidewell under the LGPL.
+  if(_comp MATCHES "^libtidewell")
+    set(_licence "LGPL-2.1+")
+    set(_licence_text " This library is free software; you can redistribute it and/or modify it
+ under the terms of the GNU Lesser General Public License as published by
+ the Free Software Foundation; either version 2.1 of the License, or (at
+ your option) any later version.
+ .
+ On Debian systems, the complete text of the GNU Lesser General Public
+ License version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1.")
+  else()
+    set(_licence "GPL-2+")
+    set(_licence_text " This program is free software; you can redistribute it and/or modify it
+ under the terms of the GNU General Public License as published by the Free
+ Software Foundation; either version 2 of the License, or (at your option)
+ any later version.
+ .
+ On Debian systems, the complete text of the GNU General Public License
+ version 2 can be found in /usr/share/common-licenses/GPL-2.")
+  endif()
   file(WRITE "${_dir}/copyright"
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: VantorGUI_Unix
@@ -52,9 +86,10 @@ Source: ${VT_HOME_PAGE}
 
 Files: *
 Copyright: 2026 Vantor
-License: proprietary
- All rights reserved. Redistribution and use are governed by the licence
- agreement that comes with the Vantor anti-virus installation.
+License: ${_licence}
+
+License: ${_licence}
+${_licence_text}
 ")
   file(WRITE "${_dir}/changelog"
 "${VT_PKG_PROGRAM} (${PROJECT_VERSION}) unstable; urgency=medium
@@ -127,6 +162,20 @@ pkg-config file.")
 # CPack turns this into "Depends: libtidewell0 (= <version>)".
 set(CPACK_COMPONENT_LIBTIDEWELL-DEV_DEPENDS libtidewell)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_NAME ${VT_PKG_ENGINE})
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_RECOMMENDS clamav-freshclam)
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_SOURCE_DIR}/engines/clamav/data/postinst;${CMAKE_SOURCE_DIR}/engines/clamav/data/prerm;${CMAKE_SOURCE_DIR}/engines/clamav/data/conffiles")
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_ENGINE-CLAMAV_DESCRIPTION
+"the scanner of VantorGUI_Unix on ClamAV's libclamav
+A scanner that keeps the command line, configuration and report of the
+scanner VantorGUI_Unix was made for, built on libclamav and the ClamAV
+signature databases that freshclam keeps in /var/lib/clamav. It becomes
+/opt/vantor/vantor through the alternatives system, unless a real scanner
+is installed there.")
 
 include(CPack)
 

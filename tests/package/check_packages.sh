@@ -4,7 +4,7 @@
 # AppStream description and lintian's verdict. Writes only below --work.
 set -u
 
-build= work= cpack= prog_pkg= lib_pkg= dev_pkg= glade= icons= langs=
+build= work= cpack= prog_pkg= lib_pkg= dev_pkg= glade= icons= langs= engine_pkg=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2 ;;
@@ -16,6 +16,7 @@ while [ $# -gt 0 ]; do
     --glade) glade=$2 ;;
     --icons) icons=$2 ;;
     --langs) langs=$2 ;;
+    --engine-pkg) engine_pkg=$2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -146,8 +147,33 @@ for pair in "$lib_pkg:$work/lib.list" "$dev_pkg:$work/dev.list"; do
 done
 dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | grep -qx './shlibs' || fail "$lib_pkg has no shlibs file"
 
+# --- licences ----------------------------------------------------------------
+for deb in "$prog_deb" "$lib_deb" "$dev_deb"; do
+  p=$(dpkg-deb -f "$deb" Package)
+  want="GPL-2+"
+  case $p in libtidewell*) want="LGPL-2.1+" ;; esac
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$p/copyright" | grep -qx "License: $want" \
+    || fail "$p's copyright file does not give the licence $want"
+done
+
+# --- the engine on libclamav --------------------------------------------------
+engine_deb=
+if [ -n "$engine_pkg" ]; then
+  engine_deb=$(deb_of "$engine_pkg") || fail "no package $engine_pkg"
+fi
+if [ -n "$engine_deb" ]; then
+  dpkg-deb --fsys-tarfile "$engine_deb" | tar -xO "./usr/share/doc/$engine_pkg/copyright" \
+    | grep -qx "License: GPL-2+" || fail "$engine_pkg's copyright file does not give GPL-2+"
+  d=$(dpkg-deb -f "$engine_deb" Depends)
+  echo "$d" | grep -q 'libclamav[0-9]' || fail "$engine_pkg does not depend on libclamav: $d"
+  [ "$(dpkg-deb -f "$engine_deb" Recommends)" = clamav-freshclam ] \
+    || fail "$engine_pkg does not recommend clamav-freshclam"
+  dpkg-deb -c "$engine_deb" | awk '{print $6}' | grep -q '^\./opt/' && fail "$engine_pkg ships files in /opt"
+  "$(dirname "$0")/check_engine_install.sh" "$engine_deb" "$work/engine" || fail "installing $engine_pkg"
+fi
+
 # --- lintian: errors fail, warnings are shown -------------------------------
-lintian --tag-display-limit 0 "$prog_deb" "$lib_deb" "$dev_deb" >"$work/lintian.log" 2>&1
+lintian --tag-display-limit 0 "$prog_deb" "$lib_deb" "$dev_deb" $engine_deb >"$work/lintian.log" 2>&1
 cat "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then
   fail "lintian reports errors"
