@@ -13,6 +13,7 @@ VT_PACKAGES=(
   libxml2-utils zip unzip bzip2 xz-utils
   locales
   desktop-file-utils appstream lintian dpkg-dev
+  libclamav-dev clamav clamav-daemon clamav-freshclam clamav-testfiles clamdscan
 )
 
 # Installs what is missing when we are root; otherwise prints the exact
@@ -34,7 +35,21 @@ vt_ensure_packages() {
   fi
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null || { echo "apt-get update failed" >&2; return 1; }
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-    || { echo "apt-get install failed: $line" >&2; return 1; }
+  # clamav-daemon and clamav-freshclam start their services when they are
+  # installed; on a machine without an init system (a container) that can
+  # hang or fail, and a test machine wants neither running. Debian's
+  # policy layer says no for the time of the install, unless the machine
+  # has a policy of its own.
+  local policy=/usr/sbin/policy-rc.d own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod 755 "$policy" && own_policy=1
+  fi
+  local rc=0
+  apt-get update -qq >/dev/null || { echo "apt-get update failed" >&2; rc=1; }
+  if [ "$rc" -eq 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+      || { echo "apt-get install failed: $line" >&2; rc=1; }
+  fi
+  [ "$own_policy" -eq 1 ] && rm -f "$policy"
+  return "$rc"
 }
