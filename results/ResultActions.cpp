@@ -1,18 +1,10 @@
 #include "results/ResultActions.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include <glib/gi18n-lib.h>
 
-#include "config/InstallPaths.h"
-#include "results/ResultText.h"
+#include "results/DeleteFiles.h"
+#include "results/ResultIndex.h"
 #include "results/ResultTree.h"
-#include "targets/RealPath.h"
 
 unsigned int SelectionNumber = 0;
 unsigned int SelectedNumber = 0;
@@ -35,18 +27,6 @@ void SetSensitive(GtkWidget* widget, bool sensitive) {
   if (widget) gtk_widget_set_sensitive(widget, sensitive);
 }
 
-using OwnedText = std::unique_ptr<gchar, decltype(&g_free)>;
-
-// Removes the file a row names; false with errno set when it stays. A
-// relative name that fails is tried again as a canonical name under the
-// working directory, and `name` becomes that name.
-bool RemoveFile(std::string& name) {
-  if (unlink(name.c_str()) == 0) return true;
-  if (!name.empty() && name[0] == '/') return false;
-  name = RealPath(std::string(paths::WorkDir) + name);
-  return unlink(name.c_str()) == 0;
-}
-
 }  // namespace
 
 void SelectAllButtonInit(const GladeXML* xml) {
@@ -65,17 +45,13 @@ void ActionBoxInit(const GladeXML* xml) {
   CureButton = Lookup(xml, "CureButton");
 }
 
-void SelectionNumberInc() {
-  ++SelectionNumber;
-}
-
 void SelectionSet(unsigned int n) {
-  SelectedNumber = n;
+  TheResultIndex().SetTicked(n);
   ActionBoxSensentive(true);
 }
 
 void SelectionUnSet() {
-  SelectedNumber = 0;
+  TheResultIndex().SetTicked(0);
   ActionBoxSensentive(false);
 }
 
@@ -115,7 +91,7 @@ void ChangeSelectionAllFiles(bool select) {
     ResultModelSetTicked(ResultStore, &iter, select ? TRUE : FALSE);
     ++count;
   }
-  SelectionNumber = count;
+  TheResultIndex().TickedAll(select, count);
   if (select)
     SelectionSet(count);
   else
@@ -137,10 +113,7 @@ extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, voi
   gboolean ticked = FALSE;
   gtk_tree_model_get(model, &iter, 0, &ticked, -1);
   const bool now = !ticked;
-  if (now)
-    ++SelectedNumber;
-  else if (SelectedNumber > 0)
-    --SelectedNumber;
+  TheResultIndex().Ticked(now);
   if (SelectedNumber == 0) {
     ActionBoxSensentive(false);
     SelectAllButtonSet(false);
@@ -152,49 +125,19 @@ extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, voi
 }
 
 extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget*, gpointer) {
-  GtkTreeModel* model = GTK_TREE_MODEL(ResultStore);
-  unsigned int removed = 0;
-  GtkTreeIter iter;
-  gboolean valid = gtk_tree_model_get_iter_first(model, &iter);
-  while (valid) {
-    gboolean ticked = FALSE;
-    gchar* raw = nullptr;
-    gtk_tree_model_get(model, &iter, 0, &ticked, 1, &raw, -1);
-    OwnedText owned(raw, g_free);
-    if (!ticked) {
-      valid = gtk_tree_model_iter_next(model, &iter);
-      continue;
-    }
-    std::string name = raw ? raw : "";
-    const bool gone = RemoveFile(name) || errno == ENOENT;
-    const int error = errno;
-    if (gone) {
-      ResultRowsRemoving(&iter);
-      ResultListDelete(name);
-      ++removed;
-      valid = ResultModelRemove(ResultStore, &iter);
-    } else {
-      ResultModelSetStatus(ResultStore, &iter, DisplayText(std::strerror(error)).c_str());
-      valid = gtk_tree_model_iter_next(model, &iter);
-    }
-  }
-  if (removed > 0) {
+  if (DeleteTickedFiles() > 0) {
     SelectAllButtonSet(false);
-    SelectionNumber = SelectionNumber > removed ? SelectionNumber - removed : 0;
-    SelectedNumber = SelectedNumber > removed ? SelectedNumber - removed : 0;
     ActionBoxSensentive(SelectedNumber > 0);
   }
   return 0;
 }
 
 extern "C" int on_ClearListButton_clicked(GtkWidget*, gpointer) {
-  ResultRowsRemoving(nullptr);
+  TheResultIndex().Clearing();
   ResultModelClear(ResultStore);
   SelectAllButtonSet(false);
   SelectAllButtonSensentive(false);
   ClearListButtonSensentive(false);
   SelectionUnSet();
-  SelectionNumber = 0;
-  ResultListClear();
   return 0;
 }

@@ -23,6 +23,7 @@ void SelectAllButtonInit(const GladeXML* xml);
 void ClearListButtonInit(const GladeXML* xml);
 void ActionBoxInit(const GladeXML* xml);
 
+// SelectionNumber + 1, for a new top-level row.
 void SelectionNumberInc();
 // SelectedNumber = n and the action box sensitive.
 void SelectionSet(unsigned int n);

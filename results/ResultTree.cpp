@@ -3,10 +3,10 @@
 #include <glib/gi18n-lib.h>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "results/ResultActions.h"
+#include "results/ResultIndex.h"
 #include "results/ResultText.h"
 #include "targets/RealPath.h"
 #include "widgets/Table.h"
@@ -22,30 +22,11 @@ GtkTreeView* ResultView = nullptr;
 // updated it: the nested rows offered next belong to that old row.
 bool TopLevelUpdated = false;
 
-// Each top-level row's key, worked out once when the row is added, so that
-// a status change costs one resolution of the reported path instead of one
-// per row. The model's iterators stay valid while their row exists; the
-// row is named by the iterator's node.
-std::unordered_map<std::string, std::vector<GtkTreeIter>> RowsByKey;
-std::unordered_map<gpointer, std::string> KeyOfRow;
-
-void (*RowsRemovedHook)(GtkTreeIter* top) = nullptr;
-
-void ForgetAllRows() {
-  RowsByKey.clear();
-  KeyOfRow.clear();
-}
-
-void IndexRow(const std::string& key, const GtkTreeIter& iter) {
-  RowsByKey[key].push_back(iter);
-  KeyOfRow[iter.user_data] = key;
-}
-
 void ChangeResultByKey(const std::string& key, const std::string& status) {
-  auto rows = RowsByKey.find(key);
-  if (rows == RowsByKey.end()) return;
+  std::vector<GtkTreeIter>* rows = TheResultIndex().RowsOf(key);
+  if (!rows) return;
   const std::string shown = DisplayText(status);
-  for (GtkTreeIter& iter : rows->second) ResultModelSetStatus(ResultStore, &iter, shown.c_str());
+  for (GtkTreeIter& iter : *rows) ResultModelSetStatus(ResultStore, &iter, shown.c_str());
 }
 
 std::string ShownName(const std::string& path, bool basename) {
@@ -87,11 +68,8 @@ GtkTreeView* InitResultView(const GladeXML* xml) {
 
 ResultModel* FillResultView(GtkTreeView* view) {
   // A new model starts with no rows, so nothing of an earlier one counts.
-  ResultRowsRemoving(nullptr);
-  ResultListClear();
+  TheResultIndex().Clearing();
   TopLevelUpdated = false;
-  SelectionNumber = 0;
-  SelectedNumber = 0;
   ResultModel* store = ResultModelNew();
   gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
   ResultStore = store;
@@ -110,16 +88,14 @@ int AddItem(ResultModel* store, GtkTreeIter* iter, GtkTreeIter* parent, const st
   ClearListButtonSensentive(true);
   if (!parent) {
     const std::string key = RealPath(path);
-    if (ResultList.count(key)) {
+    if (TheResultIndex().Has(key)) {
       TopLevelUpdated = true;
       ChangeResultByKey(key, status);
       return 1;
     }
     TopLevelUpdated = false;
-    SelectionNumberInc();
     ResultModelAppend(store, iter, nullptr, FALSE, shown.c_str(), DisplayText(status).c_str());
-    ResultList.insert(ResultIter(key));
-    if (store == ResultStore) IndexRow(key, *iter);
+    TheResultIndex().Added(key, store == ResultStore ? iter : nullptr);
     return 1;
   }
   if (TopLevelUpdated || IsUnset(parent)) return 1;
@@ -128,49 +104,14 @@ int AddItem(ResultModel* store, GtkTreeIter* iter, GtkTreeIter* parent, const st
 }
 
 void ChangeResult(const std::string& path, const std::string& status) {
-  if (RowsByKey.empty()) return;  // no row to change: spare the resolution
+  if (TheResultIndex().Empty()) return;  // no row to change: spare the resolution
   ChangeResultByKey(RealPath(path), status);
 }
 
 bool FindResult(const std::string& path) {
-  return ResultList.count(ResultIter(RealPath(path)));
-}
-
-int ResultListPush(const std::string& path) {
-  return ResultList.insert(ResultIter(RealPath(path))).second ? 1 : 0;
-}
-
-void ResultListDelete(const std::string& path) {
-  ResultList.erase(ResultIter(RealPath(path)));
-}
-
-void ResultListClear() {
-  ResultList.clear();
-}
-
-void ResultRowsRemoving(GtkTreeIter* top) {
-  if (!top) {
-    ForgetAllRows();
-  } else {
-    auto key = KeyOfRow.find(top->user_data);
-    if (key != KeyOfRow.end()) {
-      auto rows = RowsByKey.find(key->second);
-      if (rows != RowsByKey.end()) {
-        auto& list = rows->second;
-        for (auto it = list.begin(); it != list.end(); ++it) {
-          if (it->user_data == top->user_data) {
-            list.erase(it);
-            break;
-          }
-        }
-        if (list.empty()) RowsByKey.erase(rows);
-      }
-      KeyOfRow.erase(key);
-    }
-  }
-  if (RowsRemovedHook) RowsRemovedHook(top);
+  return TheResultIndex().Has(RealPath(path));
 }
 
 void SetResultRowsRemovedHook(void (*hook)(GtkTreeIter* top)) {
-  RowsRemovedHook = hook;
+  TheResultIndex().SetRowsRemovedHook(hook);
 }

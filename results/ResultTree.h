@@ -66,11 +66,6 @@ int ResultListPush(const std::string& path);
 void ResultListDelete(const std::string& path);
 void ResultListClear();
 
-// Tells the results about rows the actions removed: the top-level row at
-// `top` and everything under it, or every row when `top` is null. Called
-// before the rows go.
-void ResultRowsRemoving(GtkTreeIter* top);
-
 // Who must forget rows when they go (the report parser keeps rows of open
 // containers). Null: nobody.
 void SetResultRowsRemovedHook(void (*hook)(GtkTreeIter* top));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "results/ResultActions.h"
+#include "results/ResultIndex.h"
 #include "results/ResultTree.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/scan/ScanWindow.h"
@@ -103,7 +104,7 @@ TEST_F(ResultTreeRowsTest, NewRowsComeLastWhateverHappenedToTheRowsBefore) {
        [](ResultTreeRowsTest&, GtkTreeStore* plain) {
          GtkTreeIter iter;
          ASSERT_TRUE(LastTopRow(ResultStore, &iter));
-         ResultRowsRemoving(&iter);
+         TheResultIndex().Removing(iter, false);
          ResultModelRemove(ResultStore, &iter);
          ASSERT_TRUE(LastTopRow(plain, &iter));
          gtk_tree_store_remove(plain, &iter);
