@@ -39,7 +39,7 @@ SCAN = ["--scan", "--"]
 def key_file(path):
     keys = GLib.KeyFile()
     try:
-        keys.load_from_file(path, GLib.KeyFileFlags.NONE)
+        keys.load_from_file(path, GLib.KeyFileFlags.KEEP_TRANSLATIONS)
     except GLib.Error as error:
         fail("%s does not read as a key file: %s" % (path, error.message))
         return None
@@ -99,12 +99,16 @@ def run_expanded(what, exec_line, expected_args):
         fail("%s: the program got %r instead of %r" % (what, got, want))
 
 
+def has_key(keys, group, key):
+    try:
+        return key in keys.get_keys(group)[0]
+    except GLib.Error:
+        return False
+
+
 def check_localised(keys, group, key, path):
     for lang in ("de", "ru"):
-        try:
-            keys.get_locale_string(group, key, lang)
-            keys.get_value(group, "%s[%s]" % (key, lang))
-        except GLib.Error:
+        if not has_key(keys, group, "%s[%s]" % (key, lang)):
             fail("%s: %s in [%s] has no %s translation" % (path, key, group, lang))
 
 
@@ -123,9 +127,9 @@ if keys:
     for key in ("Name", "Selection", "Extensions"):
         value(keys, group, key, nemo)
     check_localised(keys, group, "Name", nemo)
-    if keys.has_key(group, "Quote"):
+    if has_key(keys, group, "Quote"):
         fail("%s: a Quote would wrap names that hold quotes wrongly" % nemo)
-    if keys.has_key(group, "Active") and not keys.get_boolean(group, "Active"):
+    if has_key(keys, group, "Active") and not keys.get_boolean(group, "Active"):
         fail("%s is not active" % nemo)
     if "VantorGUI_Unix" not in (value(keys, group, "Dependencies", nemo) or "").split(";"):
         fail("%s does not hide itself without the program" % nemo)
@@ -216,7 +220,7 @@ else:
     repository.GLib = types.SimpleNamespace(
         spawn_async=spawn_async, SpawnFlags=types.SimpleNamespace(SEARCH_PATH=2),
         Error=GLib.Error)
-    repository.GObject = types.SimpleNamespace(GObject=object)
+    repository.GObject = types.SimpleNamespace(GObject=type("GObject", (), {}))
     repository.Nautilus = types.SimpleNamespace(
         MenuProvider=type("MenuProvider", (), {}), MenuItem=MenuItem)
     fake_gi.repository = repository
@@ -249,6 +253,4 @@ else:
     if provider.get_file_items(files + [FileInfo(None)]) != []:
         fail("the extension offers a scan of a file that is not local")
 
-for message in failures:
-    pass
 sys.exit(1 if failures else 0)
