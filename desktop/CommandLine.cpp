@@ -3,6 +3,7 @@
 #include <glib/gi18n-lib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -66,9 +67,7 @@ void AddPath(CommandLine* line, const std::string& given, const std::string& cwd
   }
   std::vector<std::string>& into = Missing(absolute) ? line->missing : line->paths;
   absolute = FoldDots(absolute);
-  for (const std::string& known : into) {
-    if (known == absolute) return;
-  }
+  if (std::find(into.begin(), into.end(), absolute) != into.end()) return;
   into.push_back(absolute);
 }
 

@@ -81,7 +81,7 @@ int SingleInstance::OnCommandLine(GApplication*, GApplicationCommandLine* comman
   int argc = 0;
   char** argv = g_application_command_line_get_arguments(command_line, &argc);
   const char* cwd = g_application_command_line_get_cwd(command_line);
-  const CommandLine line = ParseCommandLine(argc, argv, cwd ? cwd : "");
+  CommandLine line = ParseCommandLine(argc, argv, cwd ? cwd : "");
   g_strfreev(argv);
   // Anyone on the session bus may call: a command line that asks for
   // help or is wrong gets its answer on the caller's terminal, and the
@@ -93,6 +93,9 @@ int SingleInstance::OnCommandLine(GApplication*, GApplicationCommandLine* comman
       g_application_command_line_printerr(command_line, "%s", line.error.c_str());
     return line.exit_status;
   }
+  // Adding the file managers' entries is the caller's own business,
+  // done before it hands anything over.
+  line.add_file_manager_actions = false;
   instance->receiver_(line);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -282,9 +283,7 @@ Outcome MergeThunarAction(const std::string& actions, const std::vector<std::str
 std::string NautilusScriptName() {
   std::string name = _("Scan for viruses");
   // The name is a file name: a translation must not lead elsewhere.
-  for (char& c : name) {
-    if (c == '/') c = '-';
-  }
+  std::replace(name.begin(), name.end(), '/', '-');
   return name;
 }
 
