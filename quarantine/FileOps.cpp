@@ -7,6 +7,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -23,7 +24,7 @@ namespace {
 
 // Large enough that a copy is not dominated by system calls, small enough
 // that the progress callback comes often.
-constexpr std::size_t kChunk = 128 * 1024;
+constexpr std::size_t kChunk = std::size_t{128} * 1024;
 
 struct ChecksumFree {
   void operator()(GChecksum* sum) const { g_checksum_free(sum); }
@@ -187,12 +188,14 @@ std::string NewId() {
   return id;
 }
 
+bool IsLowerHex(const std::string& text, std::size_t length) {
+  return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 bool IsId(const std::string& name) {
-  if (name.size() != 32) return false;
-  for (char c : name) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return IsLowerHex(name, 32);
 }
 
 std::vector<std::string> Names(int dir) {

@@ -82,6 +82,8 @@ bool SyncDir(int dir);
 bool SameFile(const struct stat& a, const struct stat& b);
 
 std::string NewId();
+// Whether `text` is `length` lower-case hexadecimal digits.
+bool IsLowerHex(const std::string& text, std::size_t length);
 bool IsId(const std::string& name);
 
 // The names in the folder `dir`, without "." and ".."; read through a

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -38,13 +40,12 @@ const char* StateName(State state) {
 }
 
 bool ParseState(const std::string& text, State* state) {
-  for (State s : {State::kPending, State::kComplete, State::kRestoring, State::kDeleting}) {
-    if (text == StateName(s)) {
-      *state = s;
-      return true;
-    }
-  }
-  return false;
+  const State states[] = {State::kPending, State::kComplete, State::kRestoring, State::kDeleting};
+  const State* found = std::find_if(std::begin(states), std::end(states),
+                                    [&text](State s) { return text == StateName(s); });
+  if (found == std::end(states)) return false;
+  *state = *found;
+  return true;
 }
 
 int HexDigit(char c) {
@@ -96,14 +97,6 @@ bool ParseDate(const std::string& text, std::int64_t* seconds) {
       g_date_time_new_from_iso8601(text.c_str(), nullptr), &g_date_time_unref);
   if (!date) return false;
   *seconds = g_date_time_to_unix(date.get());
-  return true;
-}
-
-bool IsDigest(const std::string& text) {
-  if (text.size() != 64) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
   return true;
 }
 
@@ -219,7 +212,7 @@ bool Parse(const std::string& text, Record* record) {
     return false;
   if (has("sha256")) {
     e.sha256 = values["sha256"];
-    if (!IsDigest(e.sha256)) return false;
+    if (!IsLowerHex(e.sha256, 64)) return false;
   } else if (r.state != State::kPending) {
     return false;
   }

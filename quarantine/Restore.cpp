@@ -212,8 +212,8 @@ Result Store::Restore(const std::string& id, const std::string& target, const Pr
   r.record.state = State::kRestoring;
   r.record.target = to;
   if (!WriteRecord(fd_, r.record)) return Fail(Outcome::kFailed, RestoreFault(r.shown, errno));
-  struct stat folder;
-  if (fstat(r.parent.get(), &folder) == 0 && folder.st_dev == content.st_dev)
+  struct stat targetFolder;
+  if (fstat(r.parent.get(), &targetFolder) == 0 && targetFolder.st_dev == content.st_dev)
     return r.RenameOut(progress);
   return r.CopyOut(progress);
 }

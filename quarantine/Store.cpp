@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <numeric>
 
 #include <glib/gi18n-lib.h>
 
@@ -102,9 +103,9 @@ std::vector<Entry> Store::List() const {
 }
 
 std::uint64_t Store::TotalSize() const {
-  std::uint64_t total = 0;
-  for (const Entry& entry : List()) total += entry.size;
-  return total;
+  const std::vector<Entry> entries = List();
+  return std::accumulate(entries.begin(), entries.end(), std::uint64_t{0},
+                         [](std::uint64_t sum, const Entry& e) { return sum + e.size; });
 }
 
 Result Store::Delete(const std::string& id) {
