@@ -11,6 +11,7 @@ if(TARGET vt_quarantine)
   vt_unit_test(quarantine_store_test
     SOURCES ${_vt_q_dir}/OpenTest.cpp ${_vt_q_dir}/MoveTest.cpp ${_vt_q_dir}/RestoreTest.cpp
             ${_vt_q_dir}/OtherFsTest.cpp ${_vt_q_dir}/RecoveryTest.cpp
+            ${_vt_q_dir}/InterferenceTest.cpp
     LIBS vt_quarantine_fixture)
 
   # Runs one change and kills itself at a chosen step.

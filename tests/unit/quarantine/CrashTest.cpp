@@ -184,6 +184,64 @@ TEST_P(QuarantineCrash, EveryStepEndsWithTheFileExactlyOnce) {
   }
 }
 
+// After a crash the user may change things before the program starts
+// again: recovery never trades the user's file for the store's copy.
+TEST(QuarantineCrashThenChange, RecoveryKeepsWhatTheUserChanged) {
+  qtest::OtherFs fs;
+  if (!fs.ok()) GTEST_SKIP() << "no second file system: " << fs.reason();
+  const std::string bytes = qtest::Content(300007, 5);
+  const std::string path = fs / "file.bin";
+  const timespec when = qtest::Moment(1700000000, 1);
+  struct Case {
+    const char* what;
+    Op op;
+    Step step;
+    std::string now;  // the bytes the user leaves at the place
+    bool replace;     // as a new file rather than written in place
+    bool kept;        // whether the store keeps its entry
+  };
+  const Case cases[] = {
+      {"the original written to before its copy is finished", Op::kMove, Step::kCopyInPlace,
+       "the user's own bytes", false, false},
+      {"the original replaced by a new file of the same bytes", Op::kMove, Step::kCopyInPlace,
+       bytes, true, true},
+      {"another file put where a restore was going", Op::kRestore, Step::kRestoreCopied,
+       "the user's own bytes", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home("vt-q-crash");
+    const std::string folder = home / "quarantine";
+    qtest::MakeFile(path, bytes, 0644, when, when);
+    std::unique_ptr<Store> store = qtest::OpenStore(folder);
+    std::vector<std::string> args = {quarantine::StepName(c.step), "1"};
+    if (c.op == Op::kMove) {
+      args.insert(args.end(), {"move", folder, path, "X"});
+    } else {
+      const Result moved = store->Move(path, "X");
+      ASSERT_TRUE(moved.ok()) << moved.message;
+      args.insert(args.end(), {"restore", folder, moved.id});
+    }
+    std::string what;
+    ASSERT_EQ(End::kKilled, RunHelper(args, &what)) << what;
+    if (c.replace) {
+      ASSERT_TRUE(testsupport::WriteFile(fs / "new", c.now));
+      ASSERT_EQ(0, rename((fs / "new").c_str(), path.c_str()));
+    } else {
+      ASSERT_TRUE(testsupport::WriteFile(path, c.now));  // the same file, other bytes
+    }
+    EXPECT_EQ(1u, store->Recover().size());
+    EXPECT_TRUE(testsupport::ReadFile(path) == c.now);
+    EXPECT_EQ(std::vector<std::string>{"file.bin"}, testsupport::ListDir(fs.path()));
+    if (c.kept) {
+      qtest::ExpectQuarantined(*store, path, bytes);
+    } else {
+      qtest::ExpectEmpty(*store);
+    }
+    testsupport::RemoveTree(path);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, QuarantineCrash, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);

@@ -60,7 +60,32 @@ const std::string& PrivateNamespace() {
 
 constexpr unsigned long kMountFlags = MS_NOSUID | MS_NODEV;
 
+// Enters the namespace before any test opens a folder: to rename(), a
+// folder opened outside and one opened inside are on different mounts,
+// even on one file system, and "same file system" cases would cross.
+class NamespaceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { PrivateNamespace(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_namespace =
+    ::testing::AddGlobalTestEnvironment(new NamespaceEnvironment);
+
 }  // namespace
+
+BindMount::BindMount(const std::string& from, const std::string& to) {
+  if (!PrivateNamespace().empty()) {
+    reason_ = PrivateNamespace();
+  } else if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    reason_ = std::string("bind mount: ") + std::strerror(errno);
+  } else {
+    path_ = to;
+  }
+}
+
+BindMount::~BindMount() {
+  if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
+}
 
 OtherFs::OtherFs(std::uint64_t size) {
   const std::string& ns = PrivateNamespace();
@@ -203,6 +228,15 @@ void ExpectAtPlace(const std::string& path, const std::string& bytes, mode_t mod
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(mode, st.st_mode & 07777);
   EXPECT_TRUE(Read(path) == bytes) << "the file's bytes changed";
+}
+
+void ExpectTimes(const std::string& path, const timespec& atime, const timespec& mtime) {
+  struct stat st;
+  ASSERT_TRUE(Stat(path, &st)) << "the file is not at its place";
+  EXPECT_EQ(atime.tv_sec, st.st_atim.tv_sec);
+  EXPECT_EQ(atime.tv_nsec, st.st_atim.tv_nsec);
+  EXPECT_EQ(mtime.tv_sec, st.st_mtim.tv_sec);
+  EXPECT_EQ(mtime.tv_nsec, st.st_mtim.tv_nsec);
 }
 
 std::string ExpectQuarantined(const quarantine::Store& store, const std::string& path,

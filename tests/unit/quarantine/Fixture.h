@@ -45,6 +45,23 @@ class OtherFs {
   bool mounted_ = false;
 };
 
+// `from` mounted again at `to` (a folder) in the private namespace: one
+// file system, two mounts, across which rename() fails as across two.
+class BindMount {
+ public:
+  BindMount(const std::string& from, const std::string& to);
+  ~BindMount();
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
+};
+
 // Lowers the file size limit for its lifetime, with SIGXFSZ ignored so
 // that a write past it fails with EFBIG instead of ending the process.
 class FileSizeLimit {
@@ -80,6 +97,9 @@ bool Stat(const std::string& path, struct stat* st);
 
 // The file `path` is at its place with these bytes and mode.
 void ExpectAtPlace(const std::string& path, const std::string& bytes, mode_t mode);
+// The file `path` has these access and modification times, to the
+// nanosecond.
+void ExpectTimes(const std::string& path, const timespec& atime, const timespec& mtime);
 // The store holds exactly one complete entry, for `path` with `bytes`,
 // sealed, and nothing else; returns its id.
 std::string ExpectQuarantined(const quarantine::Store& store, const std::string& path,

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,10 +21,14 @@ using testsupport::TempDir;
 
 constexpr std::size_t kSize = 300000;  // several copy chunks
 
-#define REQUIRE_OTHER_FS(fs) \
-  if (!(fs).ok()) GTEST_SKIP() << "no second file system: " << (fs).reason()
-#define REQUIRE_OWN_TMPFS(fs) \
-  if (!(fs).mounted()) GTEST_SKIP() << "no tmpfs of our own: " << (fs).reason()
+#define REQUIRE_OTHER_FS(fs)                                                    \
+  do {                                                                          \
+    if (!(fs).ok()) GTEST_SKIP() << "no second file system: " << (fs).reason(); \
+  } while (false)
+#define REQUIRE_OWN_TMPFS(fs)                                                      \
+  do {                                                                             \
+    if (!(fs).mounted()) GTEST_SKIP() << "no tmpfs of our own: " << (fs).reason(); \
+  } while (false)
 
 struct QuarantineOtherFs : ::testing::Test {
   TempDir dir{"vt-q-otherfs"};
@@ -30,52 +36,70 @@ struct QuarantineOtherFs : ::testing::Test {
   const timespec mtime = qtest::Moment(1650000000, 424242424);
   const std::string bytes = qtest::Content(kSize, 7);
 
-  void ExpectTimes(const std::string& file) {
-    struct stat st;
-    ASSERT_EQ(0, lstat(file.c_str(), &st));
-    EXPECT_EQ(atime.tv_sec, st.st_atim.tv_sec);
-    EXPECT_EQ(atime.tv_nsec, st.st_atim.tv_nsec);
-    EXPECT_EQ(mtime.tv_sec, st.st_mtim.tv_sec);
-    EXPECT_EQ(mtime.tv_nsec, st.st_mtim.tv_nsec);
+  void ExpectTimes(const std::string& file) { qtest::ExpectTimes(file, atime, mtime); }
+
+  // A failed move of `path` (made with `bytes`, mode 0644) that says the
+  // `reasons` and leaves the file where it was and the store empty.
+  void ExpectNotMoved(const Result& result, const Store& store, const std::string& path,
+                      std::initializer_list<const char*> reasons) {
+    EXPECT_EQ(Outcome::kFailed, result.outcome);
+    for (const char* reason : reasons)
+      EXPECT_NE(std::string::npos, result.message.find(reason)) << result.message;
+    qtest::ExpectAtPlace(path, bytes, 0644);
+    qtest::ExpectEmpty(store);
   }
 };
 
+// Across two file systems either way, and across a bind mount, which shows
+// one file system twice: the same device, yet rename() refuses to cross.
 TEST_F(QuarantineOtherFs, AFileCrossesOverAndComesBackExactly) {
   qtest::OtherFs fs;
-  REQUIRE_OTHER_FS(fs);
-  std::unique_ptr<Store> store = qtest::OpenStore(dir / "quarantine");
-  const std::string path = fs / "on-other-fs.bin";
-  qtest::MakeFile(path, bytes, 0640, atime, mtime);
+  ASSERT_EQ(0, mkdir((dir / "real").c_str(), 0755));
+  ASSERT_EQ(0, mkdir((dir / "bound").c_str(), 0755));
+  qtest::BindMount bind(dir / "real", dir / "bound");
+  struct Case {
+    const char* what;
+    bool ready;
+    std::string reason;  // why not, when not ready
+    std::string store;
+    std::string path;
+    std::string target;  // restored to, as the system names it
+  };
+  const Case cases[] = {
+      {"from another file system", fs.ok(), fs.reason(), dir / "q1", fs / "a.bin", fs / "a.bin"},
+      {"into a store on another file system", fs.ok(), fs.reason(), fs / "q2", dir / "b.bin",
+       dir / "b.bin"},
+      {"across a bind mount", bind.ok(), bind.reason(), dir / "q3", dir / "bound/c.bin",
+       dir / "real/c.bin"},
+  };
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.ready) {
+      skipped += std::string(c.what) + ": " + c.reason + "; ";
+      continue;
+    }
+    std::unique_ptr<Store> store = qtest::OpenStore(c.store);
+    qtest::MakeFile(c.path, bytes, 0640, atime, mtime);
+    const std::string folder = c.target.substr(0, c.target.rfind('/'));
+    const std::string name = c.target.substr(folder.size() + 1);
 
-  const Result moved = store->Move(path, "X");
-  ASSERT_TRUE(moved.ok()) << moved.message;
-  EXPECT_FALSE(testsupport::Exists(path));
-  qtest::ExpectQuarantined(*store, path, bytes);
-  EXPECT_EQ(std::vector<std::string>(), testsupport::ListDir(fs.path()));
+    const Result moved = store->Move(c.path, "X");
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    EXPECT_FALSE(testsupport::Exists(c.target));
+    qtest::ExpectQuarantined(*store, c.path, bytes);
 
-  const Result restored = store->Restore(moved.id);
-  ASSERT_TRUE(restored.ok()) << restored.message;
-  qtest::ExpectAtPlace(path, bytes, 0640);
-  ExpectTimes(path);
-  qtest::ExpectEmpty(*store);
-  EXPECT_EQ(std::vector<std::string>{"on-other-fs.bin"}, testsupport::ListDir(fs.path()))
-      << "the restore's temporary copy stayed";
-}
-
-TEST_F(QuarantineOtherFs, AStoreOnTheOtherSideWorksToo) {
-  qtest::OtherFs fs;
-  REQUIRE_OTHER_FS(fs);
-  std::unique_ptr<Store> store = qtest::OpenStore(fs / "quarantine");
-  const std::string path = dir / "here.bin";
-  qtest::MakeFile(path, bytes, 0600, atime, mtime);
-  const Result moved = store->Move(path, "X");
-  ASSERT_TRUE(moved.ok()) << moved.message;
-  qtest::ExpectQuarantined(*store, path, bytes);
-  // Restored under another name, to its own folder on /tmp.
-  const Result restored = store->Restore(moved.id, dir / "back.bin");
-  ASSERT_TRUE(restored.ok()) << restored.message;
-  qtest::ExpectAtPlace(dir / "back.bin", bytes, 0600);
-  ExpectTimes(dir / "back.bin");
+    const Result restored = store->Restore(moved.id);
+    ASSERT_TRUE(restored.ok()) << restored.message;
+    ExpectTimes(c.target);
+    qtest::ExpectAtPlace(c.target, bytes, 0640);
+    qtest::ExpectEmpty(*store);
+    const std::vector<std::string> left = testsupport::ListDir(folder);
+    EXPECT_EQ(1, std::count(left.begin(), left.end(), name));
+    for (const std::string& other : left)
+      EXPECT_EQ(std::string::npos, other.find("vantor-restore")) << "a temporary copy stayed";
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(QuarantineOtherFs, AFullDiskLeavesTheOriginalWhereItWas) {
@@ -104,25 +128,8 @@ TEST_F(QuarantineOtherFs, AFullDiskLeavesTheOriginalWhereItWas) {
       qtest::FileSizeLimit limit(c.limit);
       result = store->Move(path, "X");
     }
-    EXPECT_EQ(Outcome::kFailed, result.outcome);
-    EXPECT_NE(std::string::npos, result.message.find(c.reason)) << result.message;
-    EXPECT_NE(std::string::npos, result.message.find("File too large")) << result.message;
-    qtest::ExpectAtPlace(path, bytes, 0644);
-    qtest::ExpectEmpty(*store);
+    ExpectNotMoved(result, *store, path, {c.reason, "File too large"});
   }
-}
-
-TEST_F(QuarantineOtherFs, AFullFileSystemLeavesTheOriginalWhereItWas) {
-  qtest::OtherFs fs(128 * 1024);
-  REQUIRE_OWN_TMPFS(fs);
-  std::unique_ptr<Store> store = qtest::OpenStore(fs / "quarantine");
-  const std::string path = dir / "big.bin";
-  qtest::MakeFile(path, bytes, 0644, atime, mtime);
-  const Result result = store->Move(path, "X");
-  EXPECT_EQ(Outcome::kFailed, result.outcome);
-  EXPECT_NE(std::string::npos, result.message.find("not enough room")) << result.message;
-  qtest::ExpectAtPlace(path, bytes, 0644);
-  qtest::ExpectEmpty(*store);
 }
 
 TEST_F(QuarantineOtherFs, ARestoreWithoutRoomKeepsTheEntry) {
@@ -146,35 +153,34 @@ TEST_F(QuarantineOtherFs, ARestoreWithoutRoomKeepsTheEntry) {
   qtest::ExpectAtPlace(path, bytes, 0644);
 }
 
-TEST_F(QuarantineOtherFs, AReadOnlyStoreLeavesTheOriginalWhereItWas) {
-  qtest::OtherFs fs;
-  REQUIRE_OWN_TMPFS(fs);
-  std::unique_ptr<Store> store = qtest::OpenStore(fs / "quarantine");
-  ASSERT_TRUE(fs.MakeReadOnly());
-  for (const std::string& path : {dir / "here.bin"}) {
+// A real tmpfs of ours, too small or read-only, on either side.
+TEST_F(QuarantineOtherFs, AFullOrReadOnlyFileSystemLeavesTheOriginalWhereItWas) {
+  struct Case {
+    const char* what;
+    std::uint64_t size;  // of the tmpfs
+    bool storeThere;     // the store on the tmpfs, else the file
+    std::initializer_list<const char*> reasons;
+  };
+  const Case cases[] = {
+      {"a store without room", 128 * 1024, true, {"not enough room", "No space left"}},
+      {"a read-only store", 0, true, {"Read-only file system"}},
+      {"an original that cannot be removed",
+       0,
+       false,
+       {"cannot be removed from its place", "Read-only file system"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qtest::OtherFs fs(c.size);
+    REQUIRE_OWN_TMPFS(fs);
+    std::unique_ptr<Store> store = qtest::OpenStore(c.storeThere ? fs / "quarantine" : dir / "q");
+    const std::string path = c.storeThere ? dir / "file.bin" : fs / "file.bin";
     qtest::MakeFile(path, bytes, 0644, atime, mtime);
-    const Result result = store->Move(path, "X");
-    EXPECT_EQ(Outcome::kFailed, result.outcome);
-    EXPECT_NE(std::string::npos, result.message.find("Read-only file system")) << result.message;
-    qtest::ExpectAtPlace(path, bytes, 0644);
-    qtest::ExpectEmpty(*store);
+    if (c.size == 0) {
+      ASSERT_TRUE(fs.MakeReadOnly());
+    }
+    ExpectNotMoved(store->Move(path, "X"), *store, path, c.reasons);
   }
-}
-
-TEST_F(QuarantineOtherFs, AnOriginalThatCannotBeRemovedIsNotCopied) {
-  qtest::OtherFs fs;
-  REQUIRE_OWN_TMPFS(fs);
-  const std::string path = fs / "stuck.bin";
-  qtest::MakeFile(path, bytes, 0644, atime, mtime);
-  ASSERT_TRUE(fs.MakeReadOnly());
-  std::unique_ptr<Store> store = qtest::OpenStore(dir / "quarantine");
-  const Result result = store->Move(path, "X");
-  EXPECT_EQ(Outcome::kFailed, result.outcome);
-  EXPECT_NE(std::string::npos, result.message.find("cannot be removed from its place"))
-      << result.message;
-  EXPECT_NE(std::string::npos, result.message.find("Read-only file system")) << result.message;
-  qtest::ExpectAtPlace(path, bytes, 0644);
-  qtest::ExpectEmpty(*store);
 }
 
 TEST_F(QuarantineOtherFs, ACancelledCopyLeavesNoTrace) {

@@ -2,7 +2,9 @@
 // target is ever replaced, no folder is made behind the user's back, and
 // content that changed in the store is refused.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -37,14 +39,7 @@ struct QuarantineRestore : ::testing::Test {
     id = moved.id;
   }
 
-  void ExpectTimes(const std::string& file) {
-    struct stat st;
-    ASSERT_EQ(0, lstat(file.c_str(), &st));
-    EXPECT_EQ(atime.tv_sec, st.st_atim.tv_sec);
-    EXPECT_EQ(atime.tv_nsec, st.st_atim.tv_nsec);
-    EXPECT_EQ(mtime.tv_sec, st.st_mtim.tv_sec);
-    EXPECT_EQ(mtime.tv_nsec, st.st_mtim.tv_nsec);
-  }
+  void ExpectTimes(const std::string& file) { qtest::ExpectTimes(file, atime, mtime); }
 };
 
 TEST_F(QuarantineRestore, TheFileComesBackWithItsModeAndTimes) {
@@ -58,19 +53,66 @@ TEST_F(QuarantineRestore, TheFileComesBackWithItsModeAndTimes) {
 
 TEST_F(QuarantineRestore, ASetUserIdFileGetsItsOwnerBack) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
-  const std::string other = place + "/owned";
-  qtest::MakeFile(other, "owned bytes", 06755, atime, mtime);
-  ASSERT_EQ(0, chown(other.c_str(), 4321, 8765));
-  ASSERT_EQ(0, chmod(other.c_str(), 06755));  // chown clears the bits
-  const Result moved = store->Move(other, "X");
-  ASSERT_TRUE(moved.ok()) << moved.message;
-  ASSERT_TRUE(store->Restore(moved.id).ok());
+  qtest::OtherFs fs;
+  for (const bool crossing : {false, true}) {
+    SCOPED_TRACE(crossing ? "from another file system" : "on one file system");
+    if (crossing && !fs.ok()) GTEST_SKIP() << "no second file system: " << fs.reason();
+    const std::string other = (crossing ? fs.path() : place) + "/owned";
+    qtest::MakeFile(other, "owned bytes", 06755, atime, mtime);
+    ASSERT_EQ(0, chown(other.c_str(), 4321, 8765));
+    ASSERT_EQ(0, chmod(other.c_str(), 06755));  // chown clears the bits
+    const Result moved = store->Move(other, "X");
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    ASSERT_TRUE(store->Restore(moved.id).ok());
+    struct stat st;
+    ASSERT_EQ(0, lstat(other.c_str(), &st));
+    EXPECT_EQ(4321u, st.st_uid);
+    EXPECT_EQ(8765u, st.st_gid);
+    EXPECT_EQ(06755u, st.st_mode & 07777);
+    EXPECT_EQ("owned bytes", testsupport::ReadFile(other));
+  }
+}
+
+// A user who quarantines a file of someone else (in a folder of their own)
+// keeps a copy of their own, which comes back as theirs: without its
+// owner, a set-user-id bit must not come back with it.
+TEST(QuarantineRestoreAsUser, AnotherUsersFileComesBackWithoutItsSetUserIdBit) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can act as two other users";
+  constexpr uid_t kUser = 4321, kOther = 5555;
+  TempDir top("vt-q-user", 0755);
+  const std::string home = top / "home", file = home + "/tool";
+  ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+  ASSERT_EQ(0, chown(home.c_str(), kUser, kUser));
+  qtest::MakeFile(file, "tool bytes", 0644, qtest::Moment(1, 0), qtest::Moment(2, 0));
+  ASSERT_EQ(0, chown(file.c_str(), kOther, kOther));
+  ASSERT_EQ(0, chmod(file.c_str(), 04755));
+
+  const pid_t pid = fork();
+  ASSERT_LE(0, pid);
+  if (pid == 0) {
+    // Only plain exits here: the child must not run the parent's tests.
+    if (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) _exit(10);
+    std::string message;
+    std::unique_ptr<Store> store = Store::Open(home + "/quarantine", &message);
+    if (!store) _exit(11);
+    const Result moved = store->Move(file, "X");
+    if (!moved.ok()) _exit(12);
+    struct stat content;
+    if (lstat((store->folder() + "/" + moved.id).c_str(), &content) != 0 ||
+        content.st_uid != kUser || (content.st_mode & 07777) != 0400)
+      _exit(13);
+    _exit(store->Restore(moved.id).ok() ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status)) << "10: no user, 11: open, 12: move, 13: not sealed, 14: "
+                                       "restore";
   struct stat st;
-  ASSERT_EQ(0, lstat(other.c_str(), &st));
-  EXPECT_EQ(4321u, st.st_uid);
-  EXPECT_EQ(8765u, st.st_gid);
-  EXPECT_EQ(06755u, st.st_mode & 07777);
-  EXPECT_EQ("owned bytes", testsupport::ReadFile(other));
+  ASSERT_EQ(0, lstat(file.c_str(), &st));
+  EXPECT_EQ(kUser, st.st_uid);
+  EXPECT_EQ(0755u, st.st_mode & 07777);
+  EXPECT_EQ("tool bytes", testsupport::ReadFile(file));
 }
 
 TEST_F(QuarantineRestore, AFileNowAtThePlaceIsNeverReplaced) {
