@@ -252,8 +252,9 @@ Result Store::Move(const std::string& path, const std::string& detection,
                 Say(_("\"%s\" cannot be quarantined: the quarantine cannot record it (%s). The "
                       "file is where it was."),
                     m.shown.c_str(), Reason(errno).c_str()));
-  // Another user's file is copied, so that the copy is ours to seal.
-  if (m.st.st_uid == geteuid() || geteuid() == 0) {
+  // Another user's file is copied, so that the copy is ours to seal; so is
+  // a file with other names, whose mode sealing would change under them.
+  if ((m.st.st_uid == geteuid() || geteuid() == 0) && m.st.st_nlink == 1) {
     if (std::optional<Result> renamed = m.RenameIn(progress)) return *renamed;
   }
   return m.CopyIn(progress);

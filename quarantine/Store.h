@@ -68,7 +68,9 @@ enum class Outcome {
 
 struct Result {
   Outcome outcome = Outcome::kOk;
-  // For display, translated; empty on success.
+  // For display, translated: why the call failed. Empty on success, but
+  // for a note the user should still see (a move whose record is only
+  // completed at the next start).
   std::string message;
   // Move: the new entry's id.
   std::string id;
@@ -111,7 +113,8 @@ class Store {
 
   // Moves the regular file `path` (absolute; a link there is refused, not
   // followed) into the store. On success result.id names the new entry and
-  // the file is no longer at `path`; on failure it is where it was.
+  // the file is no longer at `path`; on failure it is where it was. Only
+  // that name goes: other hard links keep the file's bytes and mode.
   Result Move(const std::string& path, const std::string& detection,
               const Progress& progress = Progress());
 

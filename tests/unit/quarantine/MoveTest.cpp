@@ -165,6 +165,27 @@ TEST_F(QuarantineMove, OnlyRegularFilesAreTaken) {
   }
 }
 
+// Only the name given goes; the file's other names keep their bytes and
+// mode, and the store's copy is a file of its own.
+TEST_F(QuarantineMove, AFileWithOtherNamesKeepsThem) {
+  const std::string path = place + "/infected", other = place + "/other name";
+  const std::string bytes = qtest::Content(200000, 4);
+  qtest::MakeFile(path, bytes, 0755, atime, mtime);
+  ASSERT_EQ(0, link(path.c_str(), other.c_str()));
+  const Result moved = store->Move(path, "X");
+  ASSERT_TRUE(moved.ok()) << moved.message;
+  EXPECT_FALSE(testsupport::Exists(path));
+  qtest::ExpectAtPlace(other, bytes, 0755);
+  qtest::ExpectQuarantined(*store, path, bytes);
+  struct stat kept, content;
+  ASSERT_EQ(0, lstat(other.c_str(), &kept));
+  ASSERT_EQ(0, lstat((store->folder() + "/" + moved.id).c_str(), &content));
+  EXPECT_NE(kept.st_ino, content.st_ino);
+  EXPECT_EQ(1u, kept.st_nlink);
+  ASSERT_TRUE(store->Restore(moved.id).ok());
+  qtest::ExpectAtPlace(path, bytes, 0755);
+}
+
 TEST_F(QuarantineMove, AFileInTheStoreIsNotTakenAgain) {
   const std::string path = place + "/f";
   qtest::MakeFile(path, "bytes", 0644, atime, mtime);

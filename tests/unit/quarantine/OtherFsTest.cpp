@@ -132,25 +132,50 @@ TEST_F(QuarantineOtherFs, AFullDiskLeavesTheOriginalWhereItWas) {
   }
 }
 
-TEST_F(QuarantineOtherFs, ARestoreWithoutRoomKeepsTheEntry) {
-  qtest::OtherFs fs;
-  REQUIRE_OTHER_FS(fs);
-  std::unique_ptr<Store> store = qtest::OpenStore(dir / "quarantine");
-  const std::string path = fs / "big.bin";
-  qtest::MakeFile(path, bytes, 0644, atime, mtime);
-  const Result moved = store->Move(path, "X");
-  ASSERT_TRUE(moved.ok()) << moved.message;
-  Result result;
-  {
-    qtest::FileSizeLimit limit(64 * 1024);
-    result = store->Restore(moved.id);
+// A restore that cannot write its copy: the entry stays whole, and no
+// partial copy is left at the place.
+TEST_F(QuarantineOtherFs, ARestoreThatCannotWriteKeepsTheEntry) {
+  struct Case {
+    const char* what;
+    bool readOnly;  // the place read-only, else a file size limit
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no room", false, "not enough room"},
+      {"a read-only place", true, "Read-only file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qtest::OtherFs fs;
+    if (c.readOnly) {
+      REQUIRE_OWN_TMPFS(fs);
+    } else {
+      REQUIRE_OTHER_FS(fs);
+    }
+    std::unique_ptr<Store> store = qtest::OpenStore(dir / ("q-" + std::string(c.what)));
+    const std::string path = fs / "big.bin";
+    qtest::MakeFile(path, bytes, 0644, atime, mtime);
+    const Result moved = store->Move(path, "X");
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    Result result;
+    if (c.readOnly) {
+      ASSERT_TRUE(fs.MakeReadOnly());
+      result = store->Restore(moved.id);
+    } else {
+      qtest::FileSizeLimit limit(64 * 1024);
+      result = store->Restore(moved.id);
+    }
+    EXPECT_EQ(Outcome::kFailed, result.outcome);
+    EXPECT_NE(std::string::npos, result.message.find(c.reason)) << result.message;
+    EXPECT_NE(std::string::npos, result.message.find("stays in the quarantine")) << result.message;
+    EXPECT_EQ(std::vector<std::string>(), testsupport::ListDir(fs.path()))
+        << "a partial copy stayed";
+    qtest::ExpectQuarantined(*store, path, bytes);
+    if (!c.readOnly) {
+      EXPECT_TRUE(store->Restore(moved.id).ok()) << "the entry is whole for a later try";
+      qtest::ExpectAtPlace(path, bytes, 0644);
+    }
   }
-  EXPECT_EQ(Outcome::kFailed, result.outcome);
-  EXPECT_NE(std::string::npos, result.message.find("not enough room")) << result.message;
-  EXPECT_EQ(std::vector<std::string>(), testsupport::ListDir(fs.path())) << "a partial copy stayed";
-  qtest::ExpectQuarantined(*store, path, bytes);
-  EXPECT_TRUE(store->Restore(moved.id).ok()) << "the entry is whole for a later try";
-  qtest::ExpectAtPlace(path, bytes, 0644);
 }
 
 // A real tmpfs of ours, too small or read-only, on either side.
