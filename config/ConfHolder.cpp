@@ -199,13 +199,13 @@ bool ConfHolder::RemoveStringFromVector(const std::string& key, const std::strin
 
 bool ConfHolder::GetComment(const std::string& key) const {
   const VariableStore* s = Find(key);
-  return s && s->param.test(0);
+  return s && VariableStore::Holds(s->param, VariableStore::ParamCommented);
 }
 
 bool ConfHolder::SetComment(const std::string& key, bool commented) {
   VariableStore* s = Find(key);
   if (!s) return false;
-  s->param.set(0, commented);
+  VariableStore::Put(s->param, VariableStore::ParamCommented, commented);
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 class ConfHolder {
@@ -41,6 +43,17 @@ class ConfHolder {
       ParamExit = 0x100,
       ParamUpdater = 0x400,
     };
+
+    // Whether `param` holds `bit`, and setting or clearing it.
+    static bool Holds(const VarParam& param, ParamBits bit) {
+      return (param & VarParam(bit)).any();
+    }
+    static void Put(VarParam& param, ParamBits bit, bool on) {
+      if (on)
+        param |= VarParam(bit);
+      else
+        param &= ~VarParam(bit);
+    }
 
     void* value = nullptr;  // the slot, inside the owning ConfHolder
     VarType type = TypeNone;
@@ -125,6 +138,11 @@ class ConfHolder {
   void PointIntoWorkspace();
   void UpgradeOutdatedFile(const std::string& name);
   void WriteKeyLine(std::ostream& out, const std::string& key, const VariableStore& store) const;
+  // Reads the value of one settings line into `var`, the key already read
+  // off `ls`; false when the line gives it no value. A list is emptied at
+  // its first line of the file (`startedLists`) and grows with later ones.
+  static bool ReadKeyValue(std::istringstream& ls, VariableStore& var,
+                           std::set<const void*>& startedLists);
 
   std::string systemConfigPath_;
   std::map<std::string, VariableStore> vars_;

@@ -10,6 +10,7 @@
 #include "ConfHolder.h"
 #include "ShellQuote.h"
 #include "config/InstallPaths.h"
+#include "config/PerUserBase.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ const char* const kDefaultFilesTypes[] = {
     "AR?", "ZIP", "R??",  "PP?", "OBJ", "LIB", "HLP", "MD?", "INI", "MBR", "IMG", "CSC",
     "CPL", "MBP", "SHS",  "SHB", "PIF", "SO",  "CHM", "REG", "XML", "PRC", "ASP", "LSP",
     "MSO", "OBD", "THE*", "NWS", "SWF", "BMP", "MPP", "OCX", "DVB", "CPY", "MSG", "EML"};
-
-// The per-user base directory: HOME + "/.vantor/", with "/tmp/" standing in
-// for an unset or empty HOME (the doubled slash is kept on purpose).
-std::string PerUserBase() {
-  const char* home = std::getenv("HOME");
-  std::string base = (home && *home) ? home : "/tmp/";
-  return base + "/.vantor/";
-}
 
 // The entries of the working directory, newest-inserted first: each name
 // goes to the front, so the list is the reverse of the directory's order.

@@ -99,10 +99,10 @@ void WriteList(std::ostream& out, const ConfHolder::StringList& list, bool quote
 
 // The header a section's key lines are written under.
 const char* SectionHeader(ConfHolder::VariableStore::VarParam selector, bool daemon) {
-  if (selector.test(6)) return "[Version]";
-  if (selector.test(4)) return "[GUI]";
-  if (selector.test(5)) return daemon ? "[Daemon]" : "[Scanner]";
-  if (selector.test(10)) return "[Updater]";
+  if (VS::Holds(selector, VS::ParamVersion)) return "[Version]";
+  if (VS::Holds(selector, VS::ParamGui)) return "[GUI]";
+  if (VS::Holds(selector, VS::ParamScanner)) return daemon ? "[Daemon]" : "[Scanner]";
+  if (VS::Holds(selector, VS::ParamUpdater)) return "[Updater]";
   return nullptr;
 }
 
@@ -221,9 +221,57 @@ std::map<std::string, ConfHolder::VariableStore> ConfHolder::ConvertVarNamesToLo
   return lower;
 }
 
+bool ConfHolder::ReadKeyValue(std::istringstream& ls, VariableStore& var,
+                              std::set<const void*>& startedLists) {
+  std::string equals;
+  ls >> equals;
+  std::string token;
+  switch (var.type) {
+    case VS::TypeNone:
+      return false;
+    case VS::TypeInt: {
+      int value;
+      if ((ls >> token) && LeadingInt(token, &value)) *static_cast<int*>(var.value) = value;
+      break;
+    }
+    case VS::TypeBool:
+      if (ls >> token) {
+        if (EqualsNoCase(token, "Yes"))
+          *static_cast<bool*>(var.value) = true;
+        else if (EqualsNoCase(token, "No"))
+          *static_cast<bool*>(var.value) = false;
+      }
+      break;
+    case VS::TypeString:
+      if (ls >> token) {
+        if (token[0] != '"') {
+          *static_cast<std::string*>(var.value) = token;
+        } else if (!SharedParser::ParseExtString(ls, &token, token)) {
+          return false;  // the value stays, and so does its commented flag
+        } else {
+          *static_cast<std::string*>(var.value) = token;
+        }
+      }
+      break;
+    case VS::TypeWord:
+      if (ls >> token) *static_cast<std::string*>(var.value) = token;
+      break;
+    case VS::TypeStringList:
+    case VS::TypeWordList: {
+      auto& list = *static_cast<StringList*>(var.value);
+      if (startedLists.insert(var.value).second) list.clear();
+      ReadListItems(ls, list, var.type == VS::TypeStringList);
+      break;
+    }
+  }
+  return true;
+}
+
 void ConfHolder::ParserSettings(std::ifstream& in) {
+  // A scanner setting that the file does not give is written commented out.
   for (auto& entry : vars_) {
-    if (entry.second.param.test(5)) entry.second.param.set(0);  // ParamScanner -> commented
+    if (VS::Holds(entry.second.param, VS::ParamScanner))
+      VS::Put(entry.second.param, VS::ParamCommented, true);
   }
   const std::map<std::string, VariableStore> lower = ConvertVarNamesToLowCase();
   // The catalogue form of a name is the first key, in key order, on its slot.
@@ -269,50 +317,7 @@ void ConfHolder::ParserSettings(std::ifstream& in) {
     auto found = lower.find(LowerAscii(name));
     if (found == lower.end()) continue;
     VariableStore& var = *firstOnSlot.at(found->second.value);
-
-    std::string equals;
-    ls >> equals;
-
-    std::string token;
-    switch (var.type) {
-      case VS::TypeNone:
-        continue;
-      case VS::TypeInt: {
-        int value;
-        if ((ls >> token) && LeadingInt(token, &value)) *static_cast<int*>(var.value) = value;
-        break;
-      }
-      case VS::TypeBool:
-        if (ls >> token) {
-          if (EqualsNoCase(token, "Yes"))
-            *static_cast<bool*>(var.value) = true;
-          else if (EqualsNoCase(token, "No"))
-            *static_cast<bool*>(var.value) = false;
-        }
-        break;
-      case VS::TypeString:
-        if (ls >> token) {
-          if (token[0] != '"') {
-            *static_cast<std::string*>(var.value) = token;
-          } else if (!SharedParser::ParseExtString(ls, &token, token)) {
-            continue;  // the value stays, and so does its commented flag
-          } else {
-            *static_cast<std::string*>(var.value) = token;
-          }
-        }
-        break;
-      case VS::TypeWord:
-        if (ls >> token) *static_cast<std::string*>(var.value) = token;
-        break;
-      case VS::TypeStringList:
-      case VS::TypeWordList: {
-        auto& list = *static_cast<StringList*>(var.value);
-        if (startedLists.insert(var.value).second) list.clear();
-        ReadListItems(ls, list, var.type == VS::TypeStringList);
-        break;
-      }
-    }
-    var.param.reset(0);
+    if (ReadKeyValue(ls, var, startedLists)) VS::Put(var.param, VS::ParamCommented, false);
   }
 }
 

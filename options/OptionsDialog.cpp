@@ -9,6 +9,7 @@
 
 #include "config/ConfHolder.h"
 #include "config/Installation.h"
+#include "config/PerUserBase.h"
 #include "dialogs/Dialogs.h"
 #include "options/OptionsPages.h"
 #include "targets/FileList.h"
@@ -101,9 +102,7 @@ void FillInformationPage() {
 // The per-user folder that the scanner's bases are linked into. Without a
 // HOME the per-user tree lives under /tmp, as the settings place it.
 std::string LocalBasesDir() {
-  const char* home = std::getenv("HOME");
-  const std::string base = (home && *home) ? home : "/tmp/";
-  return base + "/.vantor/local-bases";
+  return PerUserBase() + "local-bases";
 }
 
 }  // namespace

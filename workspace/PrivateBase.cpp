@@ -4,18 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+
+#include "config/PerUserBase.h"
 
 namespace workspace {
-
-namespace {
-
-bool HomeIsSet() {
-  const char* home = std::getenv("HOME");
-  return home && *home;
-}
-
-}  // namespace
 
 BaseFault CheckPerUserBase(const std::string& base, int* error) {
   if (HomeIsSet()) return BaseFault::kNone;

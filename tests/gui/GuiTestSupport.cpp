@@ -104,4 +104,100 @@ void AnswerNextDialog(std::function<void(GtkDialog*)> answer) {
   g_timeout_add(20, TryAnswer, new Answer{std::move(answer)});
 }
 
+namespace {
+
+GtkWidget* FindButton(GtkWidget* root, const char* name) {
+  if (!root) return nullptr;
+  if (GTK_IS_BUTTON(root) && std::string(gtk_widget_get_name(root)) == name) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = FindButton(GTK_WIDGET(l->data), name);
+  g_list_free(children);
+  return found;
+}
+
+struct ChooserAnswer {
+  std::string path;
+  GtkFileChooser* chooser = nullptr;
+  int tries = 0;
+};
+
+// The chooser takes a name over once its folder is loaded, in the
+// background: OK is pressed when it reports the name back.
+gboolean PressOkWhenChosen(gpointer data) {
+  auto* answer = static_cast<ChooserAnswer*>(data);
+  gchar* current = gtk_file_chooser_get_filename(answer->chooser);
+  const bool chosen = current && answer->path == current;
+  g_free(current);
+  if (!chosen && ++answer->tries < 500) return TRUE;
+  std::unique_ptr<ChooserAnswer> owned(answer);
+  gtk_button_clicked(GTK_BUTTON(FindButton(GTK_WIDGET(owned->chooser), "OKButton")));
+  return FALSE;
+}
+
+void CollectOutline(GtkTreeModel* model, GtkTreeIter* parent, int indent, std::string& out) {
+  GtkTreeIter iter;
+  for (gboolean valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
+       valid = gtk_tree_model_iter_next(model, &iter)) {
+    gboolean ticked = FALSE;
+    gchar* name = nullptr;
+    gchar* status = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &ticked, 1, &name, 2, &status, -1);
+    out += std::string(indent, ' ') + (ticked ? "x|" : "-|") + (name ? name : "(null)") + "|" +
+           (status ? status : "(null)") +
+           (gtk_tree_model_iter_has_child(model, &iter) ? " [+]" : "") + "\n";
+    g_free(name);
+    g_free(status);
+    CollectOutline(model, &iter, indent + 2, out);
+  }
+}
+
+}  // namespace
+
+void AnswerChooser(const std::string& path) {
+  AnswerNextDialog([path](GtkDialog* dialog) {
+    if (path.empty()) {
+      gtk_button_clicked(GTK_BUTTON(FindButton(GTK_WIDGET(dialog), "CancelButton")));
+      return;
+    }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      const std::string::size_type slash = path.rfind('/');
+      gtk_file_chooser_set_current_folder(chooser, path.substr(0, slash ? slash : 1).c_str());
+      gtk_file_chooser_set_current_name(chooser, path.substr(slash + 1).c_str());
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    g_timeout_add(10, PressOkWhenChosen, new ChooserAnswer{path, chooser});
+  });
+}
+
+bool Active(GtkWidget* toggle) {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle));
+}
+
+std::string EntryText(GtkWidget* entry) {
+  return gtk_entry_get_text(GTK_ENTRY(entry));
+}
+
+std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column) {
+  std::vector<std::string> texts;
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+       more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, column, &text, -1);
+    texts.push_back(text ? text : "");
+    g_free(text);
+  }
+  return texts;
+}
+
+std::string Outline(GtkTreeModel* model) {
+  std::string out;
+  CollectOutline(model, nullptr, 0, out);
+  return out;
+}
+
 }  // namespace guitest

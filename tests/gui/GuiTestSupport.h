@@ -35,6 +35,23 @@ std::string GladeFile(const std::string& name);
 // name and calls gtk_dialog_response).
 void AnswerNextDialog(std::function<void(GtkDialog*)> answer);
 
+// Answers the next file chooser: with `path` through its OK button once the
+// chooser has taken the name over (a save chooser gets the folder and the
+// name), or through its Cancel button when `path` is empty.
+void AnswerChooser(const std::string& path);
+
+// The state of a toggle button and the text of an entry.
+bool Active(GtkWidget* toggle);
+std::string EntryText(GtkWidget* entry);
+
+// The strings of `column` of the top-level rows of `model`.
+std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column);
+
+// A tree of (ticked, name, status) rows as text: "x|name|status" per row
+// ("-|" when not ticked), children indented by two blanks each, " [+]" after a row that has
+// children; two models of the same rows give the same text.
+std::string Outline(GtkTreeModel* model);
+
 // What the text cell of the first column of `view` shows for every row,
 // nested rows after their parent, each laid out as a redraw lays it out
 // (text that is not UTF-8 makes Pango warn, fatally in these tests).

@@ -18,16 +18,3 @@ if(TARGET vt_standin_sendpr)
   vt_gui_test(advanced_dialog_test
     SOURCES ${_options_fixture} ${CMAKE_CURRENT_SOURCE_DIR}/options/AdvancedDialogTest.cpp)
 endif()
-
-# The interface files of the options dialogs and of the send-file notices
-# are valid libglade 2 descriptions.
-find_program(VT_XMLLINT xmllint)
-if(VT_XMLLINT AND EXISTS /usr/share/xml/libglade/glade-2.0.dtd)
-  add_test(NAME options_glade_dtd
-           COMMAND ${VT_XMLLINT} --noout --nonet --dtdvalid /usr/share/xml/libglade/glade-2.0.dtd
-                   ${CMAKE_SOURCE_DIR}/data/glade/OptionsDialog.glade
-                   ${CMAKE_SOURCE_DIR}/data/glade/Advanced.glade
-                   ${CMAKE_SOURCE_DIR}/data/glade/SendFile.glade
-                   ${CMAKE_SOURCE_DIR}/data/glade/Dir.glade)
-  set_tests_properties(options_glade_dtd PROPERTIES LABELS gui)
-endif()

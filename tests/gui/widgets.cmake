@@ -1,9 +1,6 @@
 # The Table toolkit and the cell-data functions on real tree views.
-if(EXISTS ${CMAKE_SOURCE_DIR}/widgets/CMakeLists.txt AND "widgets" IN_LIST VT_SUBDIRS
-   AND "filetypes" IN_LIST VT_SUBDIRS)
-  vt_gui_test(widgets_gui_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ViewFixture.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/widgets/TableTest.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/widgets/PackingTest.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/widgets/CellDataTest.cpp)
-endif()
+vt_gui_test(widgets_gui_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ViewFixture.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/widgets/TableTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/widgets/PackingTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/widgets/CellDataTest.cpp)

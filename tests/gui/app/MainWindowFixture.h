@@ -16,6 +16,7 @@
 
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/Files.h"
 #include "widgets/Shell.h"
 
@@ -71,11 +72,7 @@ class MainWindowTest : public ::testing::Test {
   bool had_home_ = false;
 };
 
-// Answers the next file chooser: selects `file` in it and presses its OK
-// button, or presses Cancel when `file` is empty.
-void AnswerChooser(const std::string& file);
-
-// The row texts of column `column` of `model`, first to last.
-std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column);
+using guitest::AnswerChooser;
+using guitest::ColumnTexts;
 
 }  // namespace apptest

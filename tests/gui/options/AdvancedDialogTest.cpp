@@ -14,12 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string EntryText(GtkWidget* entry) {
-  return gtk_entry_get_text(GTK_ENTRY(entry));
-}
-bool Active(GtkWidget* toggle) {
-  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle));
-}
 int Spin(GtkWidget* spin) {
   return gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
 }

@@ -19,9 +19,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-bool Active(GtkWidget* toggle) {
-  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle));
-}
 std::string Markup(GtkWidget* label) {
   return gtk_label_get_label(GTK_LABEL(label));
 }

@@ -17,14 +17,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-std::string EntryText(GtkWidget* entry) {
-  return gtk_entry_get_text(GTK_ENTRY(entry));
-}
 std::string LabelText(GtkWidget* label) {
   return gtk_label_get_text(GTK_LABEL(label));
-}
-bool Active(GtkWidget* toggle) {
-  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle));
 }
 GtkTreeModel* Model(GtkWidget* view) {
   return gtk_tree_view_get_model(GTK_TREE_VIEW(view));

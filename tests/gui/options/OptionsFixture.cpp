@@ -52,65 +52,11 @@ GtkWidget* OpenWindow(const char* name) {
   return found;
 }
 
-namespace {
-
-struct PendingChoice {
-  GtkFileChooser* chooser;
-  std::string path;
-  int tries = 0;
-};
-
-// The chooser takes the name over once its folder is loaded; OK is
-// pressed when it reports the name back.
-gboolean PressOkWhenChosen(gpointer data) {
-  auto* pending = static_cast<PendingChoice*>(data);
-  gchar* current = gtk_file_chooser_get_filename(pending->chooser);
-  const bool chosen = current && pending->path == current;
-  g_free(current);
-  if (!chosen && ++pending->tries < 500) return TRUE;
-  std::unique_ptr<PendingChoice> owned(pending);
-  gtk_button_clicked(GTK_BUTTON(WidgetOf(GTK_WIDGET(owned->chooser), "OKButton")));
-  return FALSE;
-}
-
-}  // namespace
-
-void AnswerChooser(const std::string& path) {
-  guitest::AnswerNextDialog([path](GtkDialog* dialog) {
-    if (path.empty()) {
-      gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
-      return;
-    }
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-      const std::filesystem::path p(path);
-      gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-      gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
-    } else {
-      gtk_file_chooser_set_filename(chooser, path.c_str());
-    }
-    g_timeout_add(10, PressOkWhenChosen, new PendingChoice{chooser, path});
-  });
-}
-
 void AnswerText(const std::string& text) {
   guitest::AnswerNextDialog([text](GtkDialog* dialog) {
     gtk_entry_set_text(GTK_ENTRY(WidgetOf(GTK_WIDGET(dialog), "TextEntry")), text.c_str());
     gtk_button_clicked(GTK_BUTTON(WidgetOf(GTK_WIDGET(dialog), "ApplyButton")));
   });
-}
-
-std::vector<std::string> Column(GtkTreeModel* model, int column) {
-  std::vector<std::string> texts;
-  GtkTreeIter iter;
-  for (gboolean ok = model && gtk_tree_model_get_iter_first(model, &iter); ok;
-       ok = gtk_tree_model_iter_next(model, &iter)) {
-    gchar* text = nullptr;
-    gtk_tree_model_get(model, &iter, column, &text, -1);
-    texts.push_back(text ? text : "");
-    g_free(text);
-  }
-  return texts;
 }
 
 void SelectRow(GtkWidget* view, int row) {

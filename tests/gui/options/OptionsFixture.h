@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/Files.h"
 
 namespace optionstest {
@@ -32,14 +33,16 @@ GtkWidget* WidgetOf(GtkWidget* any, const char* name);
 // The open toplevel window named `name` in its interface file, or null.
 GtkWidget* OpenWindow(const char* name);
 
-// Answers the next file chooser with `path` (through its OK button), or
-// cancels it when `path` is empty.
-void AnswerChooser(const std::string& path);
+using guitest::Active;
+using guitest::AnswerChooser;
+using guitest::EntryText;
 // Answers the next text dialog with `text` (through Apply).
 void AnswerText(const std::string& text);
 
 // The texts of column `column` of a list model, in row order.
-std::vector<std::string> Column(GtkTreeModel* model, int column);
+inline std::vector<std::string> Column(GtkTreeModel* model, int column) {
+  return guitest::ColumnTexts(model, column);
+}
 // Selects row `row` of `view`.
 void SelectRow(GtkWidget* view, int row);
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// "ticked|name|status" of one row.
+// "ticked|name|status" of one row, as guitest::Outline writes it.
 std::string RowLine(GtkTreeModel* model, GtkTreeIter* iter) {
   gboolean ticked = FALSE;
   gchar* name = nullptr;
@@ -26,24 +26,6 @@ std::string RowLine(GtkTreeModel* model, GtkTreeIter* iter) {
   g_free(name);
   g_free(status);
   return line;
-}
-
-// The lines of a model's rows, children indented by two blanks, " [+]"
-// after a row that has children.
-void Outline(GtkTreeModel* model, GtkTreeIter* parent, int indent, std::string& out) {
-  GtkTreeIter iter;
-  for (bool valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
-       valid = gtk_tree_model_iter_next(model, &iter)) {
-    out += std::string(indent, ' ') + RowLine(model, &iter) +
-           (gtk_tree_model_iter_has_child(model, &iter) ? " [+]" : "") + "\n";
-    Outline(model, &iter, indent + 2, out);
-  }
-}
-
-std::string Outline(GtkTreeModel* model) {
-  std::string out;
-  Outline(model, nullptr, 0, out);
-  return out;
 }
 
 // Every row's path leads back to the row, and the row's neighbours in the
@@ -137,7 +119,8 @@ class Mirror {
     size_t place = 0;
     std::vector<Node>* level = self->Level(path, &place);
     ASSERT_LE(place, level->size());
-    level->insert(level->begin() + static_cast<std::ptrdiff_t>(place), Node{self->LineOf(iter), {}});
+    level->insert(level->begin() + static_cast<std::ptrdiff_t>(place),
+                  Node{self->LineOf(iter), {}});
   }
   static void Deleted(GtkTreeModel*, GtkTreePath* path, Mirror* self) {
     size_t place = 0;
@@ -183,8 +166,8 @@ class Pair {
     for (GtkTreeModel* model : {GTK_TREE_MODEL(ours_), GTK_TREE_MODEL(store_)}) {
       GtkWidget* view = gtk_tree_view_new_with_model(model);
       for (int column = ResultColumnName; column <= ResultColumnStatus; ++column) {
-        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, "", gtk_cell_renderer_text_new(),
-                                                    "text", column, nullptr);
+        gtk_tree_view_insert_column_with_attributes(
+            GTK_TREE_VIEW(view), -1, "", gtk_cell_renderer_text_new(), "text", column, nullptr);
       }
       views_.push_back(GTK_TREE_VIEW(view));
       gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
@@ -270,8 +253,8 @@ class Pair {
 
   void ExpectAgree(const std::string& step) {
     SCOPED_TRACE(step);
-    const std::string expected = Outline(store());
-    EXPECT_EQ(Outline(GTK_TREE_MODEL(ours_)), expected);
+    const std::string expected = guitest::Outline(store());
+    EXPECT_EQ(guitest::Outline(GTK_TREE_MODEL(ours_)), expected);
     EXPECT_EQ(ours_mirror_.Outline(), expected);
     EXPECT_EQ(store_mirror_.Outline(), expected);
     EXPECT_EQ(ours_mirror_.wrong_toggles(), 0);
@@ -338,7 +321,8 @@ TEST(ResultModel, ColumnsAndFlagsAreThoseOfTheTreeStoreItReplaces) {
   GtkTreeIter iter;
   EXPECT_FALSE(gtk_tree_model_get_iter_first(tree, &iter));
   EXPECT_EQ(gtk_tree_model_iter_n_children(tree, nullptr), 0);
-  for (const char* path : {"0", "0:0", "1"}) EXPECT_FALSE(gtk_tree_model_get_iter_from_string(tree, &iter, path));
+  for (const char* path : {"0", "0:0", "1"})
+    EXPECT_FALSE(gtk_tree_model_get_iter_from_string(tree, &iter, path));
   g_object_unref(model);
 }
 
@@ -347,7 +331,8 @@ TEST(ResultModel, IteratorsOfLaterRowsSurviveRemovalsBeforeThem) {
   std::vector<GtkTreeIter> kept;
   for (int i = 0; i < 20; ++i) {
     GtkTreeIter iter;
-    ResultModelAppend(pair.ours(), &iter, nullptr, FALSE, ("row " + std::to_string(i)).c_str(), "ok");
+    ResultModelAppend(pair.ours(), &iter, nullptr, FALSE, ("row " + std::to_string(i)).c_str(),
+                      "ok");
     kept.push_back(iter);
   }
   GtkTreeModel* tree = GTK_TREE_MODEL(pair.ours());
@@ -370,7 +355,7 @@ TEST(ResultModel, IteratorsOfLaterRowsSurviveRemovalsBeforeThem) {
 TEST(ResultModel, AgreesWithATreeStoreThroughRandomChanges) {
   Pair pair;
   std::mt19937 random(20261221);
-  const char* statuses[] = {"infected with Vt.Test", "archive ZIP", "cured", nullptr, "",
+  const char* statuses[] = {"infected with Vt.Test",   "archive ZIP", "cured", nullptr, "",
                             "Ok \xe2\x80\x94 \xc3\xa9"};
   int serial = 0;
   auto pick = [&random](const std::vector<std::string>& from) {
@@ -389,7 +374,8 @@ TEST(ResultModel, AgreesWithATreeStoreThroughRandomChanges) {
     } else if (what < 60) {
       const std::string parent = pick(paths);
       did = "append under " + parent;
-      if (std::count(parent.begin(), parent.end(), ':') < 4) pair.Append(parent.c_str(), FALSE, name, status);
+      if (std::count(parent.begin(), parent.end(), ':') < 4)
+        pair.Append(parent.c_str(), FALSE, name, status);
     } else if (what < 72) {
       const std::string at = pick(paths);
       did = "set the status of " + at;

@@ -14,26 +14,9 @@
 namespace scantest {
 namespace {
 
-// "name|status" lines of a model, children indented by two blanks each.
-void OutlineOf(GtkTreeModel* model, GtkTreeIter* parent, int indent, std::string& out) {
-  GtkTreeIter iter;
-  for (bool valid = gtk_tree_model_iter_children(model, &iter, parent); valid;
-       valid = gtk_tree_model_iter_next(model, &iter)) {
-    gchar* name = nullptr;
-    gchar* status = nullptr;
-    gtk_tree_model_get(model, &iter, 1, &name, 2, &status, -1);
-    out += std::string(indent, ' ') + (name ? name : "") + "|" + (status ? status : "") + "\n";
-    g_free(name);
-    g_free(status);
-    OutlineOf(model, &iter, indent + 2, out);
-  }
-}
-
 template <typename Store>
 std::string OutlineOf(Store* store) {
-  std::string out;
-  OutlineOf(GTK_TREE_MODEL(store), nullptr, 0, out);
-  return out;
+  return guitest::Outline(GTK_TREE_MODEL(store));
 }
 
 template <typename Store>
