@@ -26,8 +26,8 @@ class InstallTest : public ::testing::Test {
   // The calls of systemctl so far, one line each, without "--user".
   std::vector<std::string> SystemctlCalls() const;
 
-  // The user's crontab as crontab -l has it; nullopt-like "" with
-  // HasCrontab() false when the user has none.
+  // The user's crontab as crontab -l gives it ("" when the user has none,
+  // and then HasCrontab() is false).
   std::string Crontab() const;
   bool HasCrontab() const;
   void SetCrontab(const std::string& table);
