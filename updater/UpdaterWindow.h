@@ -1,6 +1,8 @@
-// The updater window: the update button runs the external updater in the
-// background with a small window of its own that closes when the updater
-// ends; the window's Stop button ends the run early.
+// The updater window: the update button runs the installation's updater
+// (TheInstallation().updater, without arguments) in the background with a small window of its own;
+// the window's Stop button ends the run early. When the updater has ended the window tells what
+// came of the run: a success or a stop for a moment before it closes, a failure until the user
+// closes it.
 #pragma once
 
 #include <glade/glade.h>
@@ -11,13 +13,13 @@
 
 namespace updater {
 
-// The updater program, run without arguments. Initialised from the
-// installation (paths::UpdaterProgram); the program never changes it.
-// Tests point it at the stand-in.
-extern std::string UpdaterProgram;
-
 // How long a stopped updater gets between SIGTERM and SIGKILL.
 inline constexpr unsigned kStopGraceMs = 2000;
+
+// How long the result of a run that did not fail stays on screen before
+// its window closes. Initialised from kResultShowMs; tests shorten it.
+inline constexpr unsigned kResultShowMs = 5000;
+extern unsigned ResultShowMs;
 
 // Whether an updater process of some run has not been reaped yet.
 bool AnyRunActive();
@@ -33,11 +35,12 @@ extern pthread_t tid;
 
 int on_UpdateButton_clicked(GtkWidget* widget, gpointer data);
 int on_StopUpdaterButton_clicked(GtkWidget* button, gpointer data);
+int on_UpdaterCloseButton_clicked(GtkWidget* button, gpointer data);
 int on_UpdaterWndow_show(GtkWidget* widget, gpointer data);
 }
 
-// Waits for the updater of the run `argument` (the run itself) and hands
-// the closing of its window to the main loop.
+// Waits for the updater of the run `argument` (the run itself), reads what
+// it added to its log and hands the run's end to the main loop.
 void* run_updater_thread(void* argument);
 
 // Part of the main window's set-up; the updater window of every run is

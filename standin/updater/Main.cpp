@@ -1,9 +1,16 @@
 // The stand-in updater: brings the installation's virus bases up to date
 // from a mirror folder of the private root. It takes a few seconds, says
-// what it does on standard output, and ends promptly when it is stopped:
-// on SIGTERM, SIGINT or SIGHUP, on SIGKILL of course, and when the process
-// that started it goes away (the program's Stop kills the shell that runs
-// the updater, or cancels the thread that waits for it).
+// what it does on standard output and in the log file the user's settings
+// name, ends with the result lines the program reads there, and ends
+// promptly when it is stopped: on SIGTERM, SIGINT or SIGHUP, on SIGKILL of
+// course, and when the process that started it goes away.
+//
+// VT_UPDATER_MODE picks what a run does, so that every ending can be
+// shown: "update" (the default) fetches from the mirror; "fail" gives up
+// with the reason VT_UPDATER_FAIL_REASON; "slow" takes two minutes unless
+// VT_UPDATER_SECONDS says otherwise, time enough to press Stop; "silent"
+// updates like "update" but writes no result line, as an updater of
+// another vendor would.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -11,18 +18,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/InstallPaths.h"
 #include "common/Env.h"
 #include "common/Record.h"
+#include "config/ConfHolder.h"
+#include "config/InstallPaths.h"
 #include "engine/Signatures.h"
+#include "updater/ResultLines.h"
 
 namespace {
 
@@ -51,10 +63,14 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+bool IsBase(const std::string& name) {
+  return EndsWith(name, ".vdb") || EndsWith(name, ".VDB");
+}
+
 // The files to fetch: the names in the mirror's update list (one a line,
-// '#' for comments), else every base and list file of the mirror.
-std::vector<std::string> FilesToFetch(const std::string& mirror) {
-  std::vector<std::string> names;
+// '#' for comments), else every base and list file of the mirror. False
+// when the mirror cannot be read at all.
+bool FilesToFetch(const std::string& mirror, std::vector<std::string>* names) {
   std::string list;
   if (ReadFile(mirror + "/update.vrl", &list)) {
     std::istringstream lines(list);
@@ -65,21 +81,21 @@ std::vector<std::string> FilesToFetch(const std::string& mirror) {
       if (!(words >> name) || name[0] == '#') continue;
       // A name from the list must stay inside the bases folder.
       if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
-      names.push_back(name);
+      names->push_back(name);
     }
-    names.push_back("update.vrl");
+    names->push_back("update.vrl");
   } else if (DIR* d = opendir(mirror.c_str())) {
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      if (EndsWith(name, ".vdb") || EndsWith(name, ".VDB") || EndsWith(name, ".vrl")) {
-        names.push_back(name);
-      }
+      if (IsBase(name) || EndsWith(name, ".vrl")) names->push_back(name);
     }
     closedir(d);
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
+  } else {
+    return false;
   }
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
+  names->erase(std::unique(names->begin(), names->end()), names->end());
+  return true;
 }
 
 bool IsNewer(const std::string& from, const std::string& to) {
@@ -110,6 +126,85 @@ bool CopyInto(const std::string& from, const std::string& to) {
   return ok;
 }
 
+// The signature records the scanner would load from `bases`.
+long CountRecords(const std::string& bases) {
+  std::vector<std::string> files;
+  if (DIR* d = opendir(bases.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (IsBase(e->d_name)) files.push_back(bases + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  std::vector<standin::Signature> signatures;
+  std::vector<std::string> warnings;
+  for (const std::string& file : files) standin::LoadBaseFile(file, &signatures, &warnings);
+  return static_cast<long>(signatures.size());
+}
+
+// The log file: VT_UPDATER_LOG when set (empty: none), else the one the
+// user's settings file names, as the installation's updater finds it. A
+// user without a settings file gets no log, and nothing is made in a home
+// that has no workspace.
+std::string LogFileName() {
+  if (const char* forced = std::getenv("VT_UPDATER_LOG")) return forced;
+  ConfHolder settings;
+  const std::string file = settings.GetMyVantorIniFile();
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !settings.ReadIniFile(file)) return "";
+  return settings.GetValueS("UD_LogFileName");
+}
+
+// Every line goes to standard output and to the log file.
+class Output {
+ public:
+  explicit Output(const std::string& logName) {
+    if (logName.empty()) return;
+    log_ = open(logName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (log_ < 0) {
+      std::fprintf(stderr, "updater: cannot write the log file %s: %s\n", logName.c_str(),
+                   std::strerror(errno));
+    }
+  }
+  ~Output() {
+    if (log_ >= 0) close(log_);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  __attribute__((format(printf, 2, 3))) void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char buffer[4096];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Line(buffer);
+  }
+  // A line of the log only: the result lines are for the program.
+  void Result(const char* word, const std::string& value = "") {
+    WriteLog(updater::result::Line(word, value) + "\n");
+  }
+
+ private:
+  void Line(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    WriteLog(text + "\n");
+  }
+  void WriteLog(const std::string& text) {
+    if (log_ < 0) return;
+    ssize_t ignored = write(log_, text.data(), text.size());
+    (void)ignored;
+  }
+  int log_ = -1;
+};
+
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  char text[64] = "";
+  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,15 +222,33 @@ int main(int argc, char** argv) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  const std::string mode = Dir("VT_UPDATER_MODE", "update");
   const std::string mirror =
       Dir("VT_UPDATER_MIRROR", std::string(paths::Root) + "/var/vantor/mirror");
   const std::string bases = Dir("VT_UPDATER_BASES", paths::BasesDir);
-  const long totalMs = standin::EnvLong("VT_UPDATER_SECONDS", 3) * 1000;
+  const long totalMs = standin::EnvLong("VT_UPDATER_SECONDS", mode == "slow" ? 120 : 3) * 1000;
+  const bool speaks = mode != "silent";
 
-  std::printf("Vantor stand-in updater\nMirror: %s\nBases: %s\n", mirror.c_str(), bases.c_str());
-  const std::vector<std::string> files = FilesToFetch(mirror);
-  if (files.empty()) std::printf("Nothing to fetch: the mirror has no bases\n");
+  Output out(LogFileName());
+  std::printf("Vantor stand-in updater\n");
+  out.Say("Update started %s (mode %s)", Now().c_str(), mode.c_str());
+  out.Say("Mirror: %s", mirror.c_str());
+  out.Say("Bases: %s", bases.c_str());
+
+  std::string error;
+  std::vector<std::string> files;
+  if (mode == "fail") {
+    error = Dir("VT_UPDATER_FAIL_REASON", "the update server does not answer");
+  } else if (mode != "update" && mode != "slow" && mode != "silent") {
+    error = "unknown mode " + mode;
+  } else if (!FilesToFetch(mirror, &files)) {
+    error = "the mirror " + mirror + " cannot be read: " + std::strerror(errno);
+  } else if (files.empty()) {
+    error = "the mirror " + mirror + " has no bases";
+  }
+
   int updated = 0, failed = 0;
+  std::string firstFailure;
   const std::size_t steps = std::max<std::size_t>(files.size(), 1);
   bool stopped = !standin::SleepMs(totalMs / static_cast<long>(steps + 1), &g_stop);
   for (std::size_t i = 0; i < files.size() && !stopped; ++i) {
@@ -143,25 +256,43 @@ int main(int argc, char** argv) {
     const std::string to = bases + "/" + files[i];
     const int percent = static_cast<int>((i + 1) * 100 / files.size());
     if (!IsNewer(from, to)) {
-      std::printf("[%3d%%] %s: up to date\n", percent, files[i].c_str());
+      out.Say("[%3d%%] %s: up to date", percent, files[i].c_str());
     } else if (CopyInto(from, to)) {
       ++updated;
-      std::printf("[%3d%%] %s: updated\n", percent, files[i].c_str());
+      out.Say("[%3d%%] %s: updated", percent, files[i].c_str());
     } else {
       ++failed;
-      std::printf("[%3d%%] %s: cannot be copied: %s\n", percent, files[i].c_str(),
-                  std::strerror(errno));
+      const std::string why = files[i] + ": " + std::strerror(errno);
+      if (firstFailure.empty()) firstFailure = why;
+      out.Say("[%3d%%] %s: cannot be copied: %s", percent, files[i].c_str(), std::strerror(errno));
     }
     stopped = !standin::SleepMs(totalMs / static_cast<long>(steps + 1), &g_stop);
   }
-  if (stopped) {
-    std::printf("Update stopped\n");
-  } else {
-    std::printf("Update finished: %d updated, %d failed\n", updated, failed);
+  if (error.empty() && failed > 0) {
+    error = std::to_string(failed) + (failed == 1 ? " base" : " bases") + " could not be copied (" +
+            firstFailure + ")";
   }
+
+  if (stopped) {
+    out.Say("Update stopped");
+  } else if (!error.empty()) {
+    out.Say("Update failed: %s", error.c_str());
+  } else {
+    out.Say("Update finished: %d updated, %d failed", updated, failed);
+  }
+  if (speaks) {
+    out.Result(updater::result::kUpdated, std::to_string(updated));
+    out.Result(updater::result::kRecords, std::to_string(CountRecords(bases)));
+    if (stopped) {
+      out.Result(updater::result::kStopped);
+    } else if (!error.empty()) {
+      out.Result(updater::result::kError, error);
+    }
+  }
+
   standin::Fields end = standin::StartFields("updater", 0, nullptr);
   end.emplace(end.begin() + 1, "event", stopped ? "stopped" : "end");
   end.emplace_back("updated", std::to_string(updated));
   standin::AppendRecord("updater", end);
-  return stopped ? 143 : (failed > 0 ? 1 : 0);
+  return stopped ? 143 : (error.empty() ? 0 : 1);
 }
