@@ -66,6 +66,11 @@ long Count(const std::string& text) {
   return errno == ERANGE ? -1 : n;
 }
 
+std::string DisplayName(const std::string& file) {
+  GString shown(g_filename_display_name(file.c_str()));
+  return shown ? std::string(shown.get()) : std::string();
+}
+
 void KeepLast(std::vector<std::string>& lines, std::string line) {
   if (lines.size() == kShownLogLines) lines.erase(lines.begin());
   lines.push_back(std::move(line));
@@ -206,8 +211,11 @@ Outcome Judge(const ProcessEnd& end, bool stopRequested, RunLog log) {
   return outcome;
 }
 
-Description Describe(const Outcome& outcome, const std::string& program,
-                     const std::string& logPath) {
+Description Describe(const Outcome& outcome, const std::string& programName,
+                     const std::string& logName) {
+  // File names as the user reads them, whatever their bytes.
+  const std::string program = DisplayName(programName);
+  const std::string logPath = DisplayName(logName);
   Description d;
   const ResultLines& lines = outcome.lines;
   std::vector<std::string> details;

@@ -42,8 +42,9 @@ int ReadExecError(int fd) {
 
 }  // namespace
 
-pid_t StartInOwnGroup(const std::string& program, std::string* error) {
+pid_t StartInOwnGroup(const std::string& program, int* startReport, std::string* error) {
   error->clear();
+  *startReport = -1;
   // Everything the child needs is made before fork: after it, in a
   // program with threads, only async-signal-safe calls are allowed.
   std::vector<char> path(program.begin(), program.end());
@@ -90,9 +91,14 @@ pid_t StartInOwnGroup(const std::string& program, std::string* error) {
   // Both sides set the group, so it exists whichever of them runs first;
   // once the child has called exec this fails harmlessly.
   setpgid(pid, pid);
-  if (const int code = ReadExecError(report[0])) *error = std::strerror(code);
-  close(report[0]);
+  *startReport = report[0];
   return pid;
+}
+
+std::string StartError(int startReport) {
+  const int code = ReadExecError(startReport);
+  close(startReport);
+  return code ? std::strerror(code) : "";
 }
 
 ProcessEnd WaitForLeaderEnd(pid_t pid) {

@@ -13,10 +13,18 @@ namespace updater {
 // Starts `program` with no arguments as the leader of a new process group
 // (whose id is the returned pid), with the program's standard streams and
 // no other open descriptor. Returns -1 when no process could be made, with
-// *error saying why. A program that cannot be executed gets a line on
-// standard error, ends at once with status 127, and *error says why it
-// could not be run; *error stays empty once the program runs.
-pid_t StartInOwnGroup(const std::string& program, std::string* error);
+// *error saying why. Otherwise *startReport is a descriptor for
+// StartError(), which tells whether the program could be run: a child that
+// cannot execute it writes a line on standard error and ends at once with
+// status 127.
+pid_t StartInOwnGroup(const std::string& program, int* startReport, std::string* error);
+
+// Waits until the child of StartInOwnGroup() runs the program or has
+// failed to, and closes `startReport`. Returns why the program could not
+// be run, or "" when it runs. It may wait (a slow exec, or another child
+// of this program that holds the descriptor until its own exec), so it
+// belongs on the run's thread, not on the main loop.
+std::string StartError(int startReport);
 
 // Blocks until the group leader `pid` has ended, without reaping it, so
 // that the group id stays reserved until ReapLeader(). Safe on any thread.

@@ -3,6 +3,7 @@
 #include <glib/gi18n-lib.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -46,8 +47,8 @@ struct RunWidgets {
 
 // One updater run. Lives on the main thread, from the update button until
 // its updater has been reaped and its window is gone. Its thread reads
-// `pid`, `logPath` and `logMark`, and fills `end` and `log` before it hands
-// the run back to the main loop.
+// `pid`, `startReport`, `logPath` and `logMark`, and fills `end` and `log`
+// before it hands the run back to the main loop.
 struct Run {
   RunWidgets w;
   guint pulse = 0;
@@ -58,6 +59,7 @@ struct Run {
   bool concluded = false;  // the result is known (and shown, with a window)
   guint closeTimer = 0;
   std::string program;
+  int startReport = -1;
   std::string logPath;
   LogMark logMark;
   ProcessEnd end;
@@ -270,10 +272,17 @@ bool AnyRunActive() {
 }  // namespace updater
 
 void* run_updater_thread(void* argument) {
-  auto* run = static_cast<updater::Run*>(argument);
-  run->end = updater::WaitForLeaderEnd(run->pid);
-  run->log = updater::ReadRunLog(run->logPath, run->logMark);
-  g_idle_add(updater::LeaderEnded, run);
+  using namespace updater;
+  auto* run = static_cast<Run*>(argument);
+  const std::string startError = StartError(run->startReport);
+  run->end = WaitForLeaderEnd(run->pid);
+  if (startError.empty()) {
+    run->log = ReadRunLog(run->logPath, run->logMark);
+  } else {
+    run->end.how = ProcessEnd::NotStarted;
+    run->end.error = startError;
+  }
+  g_idle_add(LeaderEnded, run);
   return nullptr;
 }
 
@@ -322,16 +331,8 @@ int on_UpdateButton_clicked(GtkWidget*, gpointer) {
   run->logPath = getMainConf().GetValueS("UD_LogFileName");
   run->logMark = MarkLog(run->logPath);
   std::string error;
-  run->pid = StartInOwnGroup(run->program, &error);
+  run->pid = StartInOwnGroup(run->program, &run->startReport, &error);
   if (run->pid < 0) {
-    NotStarted(run, error);
-    if (!run->w.window) Forget(run);
-    return 0;
-  }
-  if (!error.empty()) {
-    // The child could not run the updater and has ended already.
-    ReapLeader(run->pid);
-    run->pid = -1;
     NotStarted(run, error);
     if (!run->w.window) Forget(run);
     return 0;
@@ -339,6 +340,7 @@ int on_UpdateButton_clicked(GtkWidget*, gpointer) {
   tid = thread_for_func(run_updater_thread, run);
   if (tid == static_cast<pthread_t>(-1)) {
     // Nobody would wait for the updater: end it before it does anything.
+    close(run->startReport);
     SignalGroup(run->pid, SIGKILL);
     ReapLeader(run->pid);
     run->pid = -1;

@@ -284,16 +284,17 @@ TEST_F(UpdaterTest, AnUpdaterThatCannotRunIsAFailureWithItsReason) {
     UseUpdater(program);
     ::testing::internal::CaptureStderr();
     on_UpdateButton_clicked(nullptr, nullptr);
+    const bool told = WaitForResult();
     ::testing::internal::GetCapturedStderr();
     ASSERT_NE(wd, nullptr);
-    EXPECT_FALSE(updater::AnyRunActive()) << "nothing runs";
-    EXPECT_TRUE(gtk_widget_get_visible(Widget("UpdaterResultBox"))) << "told at once";
+    ASSERT_TRUE(told);
     EXPECT_EQ(Title(), "Update failed");
     EXPECT_EQ(Details(), "The updater " + program + " could not be started: " + c.reason + ".");
     EXPECT_FALSE(gtk_widget_get_visible(Widget("UpdaterLogBox"))) << "it wrote no log";
     EXPECT_FALSE(guitest::WaitFor([] { return wd == nullptr; }, kLongAfterTheMoment));
     gtk_button_clicked(GTK_BUTTON(Widget("UpdaterCloseButton")));
     EXPECT_EQ(wd, nullptr);
+    EXPECT_TRUE(guitest::WaitFor([] { return !updater::AnyRunActive(); })) << "nothing runs";
   }
 }
 

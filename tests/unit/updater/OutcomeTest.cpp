@@ -1,6 +1,7 @@
 // What a run came to: the verdict from the updater's end, the user's Stop
 // and the result lines; the texts the window shows; and what a successful
 // run leaves in the settings.
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -217,6 +218,16 @@ TEST_F(DescribeTest, WhatIsSaidOfTheLog) {
     EXPECT_EQ(d.logHeading, c.heading);
     EXPECT_EQ(d.logLines.empty(), c.log.text.find("a\n") == std::string::npos);
   }
+}
+
+TEST_F(DescribeTest, FileNamesThatAreNoUtf8AreShownReadably) {
+  const Description d = Describe(Judge(NotStarted("Permission denied"), false, Log("")),
+                                 "/opt/\xff\xfeupdater", "/l");
+  EXPECT_TRUE(g_utf8_validate(d.details.c_str(), -1, nullptr)) << d.details;
+  const Description missing =
+      Describe(Judge(Exited(0), false, NoLog(RunLog::Missing)), "/u", "/logs/\xe9t\xe9.log");
+  EXPECT_TRUE(g_utf8_validate(missing.logHeading.c_str(), -1, nullptr)) << missing.logHeading;
+  EXPECT_THAT(missing.logHeading, HasSubstr("/logs/"));
 }
 
 TEST_F(DescribeTest, ATimeThatCouldNotBeSavedIsSaid) {
