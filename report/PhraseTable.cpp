@@ -47,12 +47,18 @@ std::vector<PhraseRow> BuildTable() {
   };
 }
 
+// What may follow a phrase where a word ends: a blank, and what a report
+// written with other line ends or separators has there instead.
+bool EndsAWord(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
 // Whether the phrase found at `pos` stands where a verdict starts, and ends
 // where a word ends: a file named "x - Ok.com" holds "- Ok" as well.
 bool InVerdictPlace(const PhraseRow& row, std::string_view line, std::size_t pos) {
   const std::size_t end = pos + row.phrase.size();
   const char last = row.phrase.back();
-  if (end < line.size() && line[end] != ' ' && last != ' ' && last != ',') return false;
+  if (end < line.size() && !EndsAWord(line[end]) && last != ' ' && last != ',') return false;
   if (row.cut()) return pos >= 2 && line[pos - 2] == '-' && line[pos - 1] == ' ';
   return pos == 0 || line[pos - 1] == ' ';
 }

@@ -28,8 +28,7 @@ struct PhraseMatch {
 // The first row, in table order, whose phrase stands in the verdict part
 // of `line`. A phrase of a row that cuts must follow "- " (the scanner puts
 // "- " before such verdicts); any other phrase must start the line or
-// follow a blank; and a phrase must end the line or be followed by a blank
-// unless it ends with a blank or a comma itself. So a folder named "Ok" or
-// "archive" in a path, or a file named "x - Ok.com", does not decide the
-// line.
+// follow a blank; and a phrase must end the line or be followed by a blank,
+// a tab or a carriage return unless it ends with a blank or a comma itself. So a folder named "Ok"
+// or "archive" in a path, or a file named "x - Ok.com", does not decide the line.
 PhraseMatch FindPhrase(std::string_view line);

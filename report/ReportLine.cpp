@@ -31,6 +31,38 @@ std::string_view KnownObject(std::string_view shown, std::string_view trimmed, O
 
 }  // namespace
 
+int DetectionRank(const parseType& codes) {
+  if (codes.has(INF_FILE)) return 7;
+  if (codes.has(MOD_INF_FILE)) return 6;
+  if (codes.has(PROB_INF_FILE)) return 5;
+  if (codes.has(HACKTOOLS)) return 4;
+  if (codes.has(RISKWARE)) return 3;
+  if (codes.has(DIALERS)) return 2;
+  if (codes.has(ADWARE)) return 1;
+  if (codes.has(JOKES)) return 0;
+  return -1;
+}
+
+namespace {
+
+constexpr std::string_view kAborted = "scanning of this object is aborted";
+
+}  // namespace
+
+bool CouldNotCheck(const PhraseRow& row) {
+  const parseType& codes = row.codes;
+  if (row.phrase == kAborted) return true;
+  if (codes.has(NESTING_LIMIT) || codes.has(NOT_ENOUTH_MEMORY) || codes.has(CRC_ERROR) ||
+      codes.has(HEADER_CRC_ERROR))
+    return true;
+  return codes.has(SKIP_FILE) && codes.has(ERROR_WITH_ACTION) && !codes.has(SKIPPED);
+}
+
+bool PassedOver(const PhraseRow& row) {
+  if (row.phrase == kAborted) return false;
+  return row.codes.has(SKIPPED) || (row.codes.has(SKIP_FILE) && row.codes.has(IGNORED));
+}
+
 int StatusRule(const parseType& codes, bool cureing) {
   if (codes.has(ACTION) && codes.has(ERROR_WITH_ACTION)) return 1;
   if (codes.has(SKIP_FILE) && codes.has(ERROR_WITH_ACTION)) return 2;

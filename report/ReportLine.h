@@ -33,6 +33,20 @@ struct LineView {
 // the results hold it.
 using ObjectProbe = bool (*)(const std::string& path);
 
+// How bad a detection verdict is, worst highest; -1 for a row that is no
+// detection. Every detection phrase of the table has a rank.
+int DetectionRank(const parseType& codes);
+
+// The row says that its object could not be checked: it could not be read
+// or unpacked (read and decompression errors, encrypted or oversized
+// members, the nesting limit), or its scan was aborted. Objects passed
+// over on purpose (skipped, ignored, excluded) are not among them.
+bool CouldNotCheck(const PhraseRow& row);
+
+// The row passes its object over on purpose: skipped, ignored because of a
+// link or an exclusion, "ignored!".
+bool PassedOver(const PhraseRow& row);
+
 // The first status rule that holds for a row's codes; 0 when none does.
 // Rule 8 (an archive line) holds only in a cure run.
 int StatusRule(const parseType& codes, bool cureing);

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "config/ConfHolder.h"
 #include "report/ReportParser.h"
+#include "results/ResultText.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ void ReportReader::Begin() {
   std::string unfinished;
   pending_.TakeUnfinished(unfinished);
   lastTopPath_.clear();
+  object_ = Object();
+  inObject_ = false;
+  counts_ = RunCounts();
   containers_.clear();
   top_ = containers_.end();
   lastShown_ = containers_.end();
@@ -54,11 +59,15 @@ void ReportReader::Write(const char* data, std::size_t length) {
 void ReportReader::EndOfStream() {
   std::string last;
   if (pending_.TakeUnfinished(last)) HandleLine(last);
+  FinishObject();
 }
 
 // Rows of open containers that the result actions remove must not be used
 // as parents any more; the next finding gives its containers new rows.
 void ReportReader::ResultRowsRemoved(GtkTreeIter* top) {
+  // The row of the last object may be among them; its next detection then
+  // gets a row of its own.
+  object_.hasRow = false;
   if (containers_.empty()) return;
   if (top && containers_.front().iter.user_data != top->user_data) return;
   for (TreeItem& item : containers_) item.iter = GtkTreeIter();
@@ -93,10 +102,10 @@ void ReportReader::OpenContainer(const std::string& path, const std::string& ver
   top_ = std::prev(containers_.end());
 }
 
-void ReportReader::ShowObject(const std::string& path, const std::string& verdict) {
-  GtkTreeIter iter = GtkTreeIter();
+void ReportReader::ShowObject(const std::string& path, const std::string& verdict,
+                              GtkTreeIter* iter) {
   if (containers_.empty()) {
-    AddItem(ResultStore, &iter, nullptr, path, verdict, false);
+    AddItem(ResultStore, iter, nullptr, path, verdict, false);
     return;
   }
   if (lastShown_ != top_) {
@@ -110,11 +119,72 @@ void ReportReader::ShowObject(const std::string& path, const std::string& verdic
               true);
     }
   }
-  AddItem(ResultStore, &iter, &lastShown_->iter, path, verdict, true);
+  AddItem(ResultStore, iter, &lastShown_->iter, path, verdict, true);
+}
+
+// A finding of the object the last lines named. Another detection of an
+// object that shows one already joins it in its row, the worst first, so
+// that a later finding never hides an earlier one.
+void ReportReader::ShowFinding(const std::string& path, const std::string& verdict, int rank) {
+  auto& found = object_.detections;
+  const bool seen = !found.empty() && (object_.depth == 0 || object_.hasRow);
+  auto place =
+      std::find_if(found.begin(), found.end(),
+                   [rank](const std::pair<int, std::string>& d) { return d.first < rank; });
+  found.insert(place, {rank, verdict});
+  if (!seen) {
+    GtkTreeIter iter = GtkTreeIter();
+    ShowObject(path, verdict, &iter);
+    object_.row = iter;
+    object_.hasRow = iter.stamp != 0 || iter.user_data != nullptr;
+    return;
+  }
+  std::string joined;
+  for (const auto& detection : found) {
+    if (!joined.empty()) joined += "; ";
+    joined += detection.second;
+  }
+  if (object_.depth == 0) {
+    // A top-level object's rows are found by its name, as AddItem finds them.
+    GtkTreeIter iter = GtkTreeIter();
+    AddItem(ResultStore, &iter, nullptr, path, joined, false);
+  } else if (!Cureing) {
+    ResultModelSetStatus(ResultStore, &object_.row, DisplayText(joined).c_str());
+  }
+}
+
+void ReportReader::CountObject(const LineView& view) {
+  if (!inObject_ || view.depth != object_.depth || view.path != object_.path) {
+    FinishObject();
+    object_ = Object();
+    object_.depth = view.depth;
+    object_.path.assign(view.path);
+    inObject_ = true;
+  }
+  const PhraseRow& row = *view.match.row;
+  if (CouldNotCheck(row))
+    object_.notChecked = true;
+  else if (PassedOver(row))
+    object_.passedOver = true;
+  else
+    object_.verdict = true;
+  if (DetectionRank(row.codes) >= 0) ++counts_.detections;
+}
+
+void ReportReader::FinishObject() {
+  if (!inObject_) return;
+  inObject_ = false;
+  if (object_.notChecked)
+    ++counts_.notChecked;
+  else if (object_.verdict)
+    ++counts_.checked;
 }
 
 void ReportReader::HandleLine(std::string_view line) {
   observer_.LineTaken();
+  // A report written with CR-LF line ends: the verdict ends the line, so
+  // its carriage return belongs to no name.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   LineView& view = view_;
   AnalyseLine(line, Cureing, view, ObjectKnown);
   if (!view.match.row) return;
@@ -123,13 +193,14 @@ void ReportReader::HandleLine(std::string_view line) {
     return;
   }
   Echo(view);
+  CountObject(view);
   if (view.depth == 0) AccountSize(view.pathPart);
   CloseDeeperContainers(view.depth);
   observer_.ObjectShown(view.shownPath);
 
   const parseType& codes = view.match.row->codes;
-  if (view.statusRule != 0 || codes.has(ARCHIVE) || codes.has(INF_FILE) ||
-      codes.has(PROB_INF_FILE) || codes.has(ADWARE)) {
+  const int rank = DetectionRank(codes);
+  if (view.statusRule != 0 || codes.has(ARCHIVE) || rank >= 0) {
     const std::string path(view.path);
     const std::string verdict(view.verdict);
     if (view.statusRule == 8)
@@ -138,7 +209,7 @@ void ReportReader::HandleLine(std::string_view line) {
       ChangeResult(path, verdict);
     if (codes.has(ARCHIVE))
       OpenContainer(path, verdict);
-    else if (codes.has(INF_FILE) || codes.has(PROB_INF_FILE) || codes.has(ADWARE))
-      ShowObject(path, verdict);
+    else if (rank >= 0)
+      ShowFinding(path, verdict, rank);
   }
 }

@@ -11,10 +11,21 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "report/LineAssembler.h"
 #include "report/ReportLine.h"
 #include "results/ResultTree.h"
+
+// What a run's report said about its objects. An object is what a run of
+// consecutive lines names at one depth; a member of an archive is an
+// object of its own.
+struct RunCounts {
+  unsigned long checked = 0;     // objects scanned to a verdict
+  unsigned long detections = 0;  // detection lines
+  unsigned long notChecked = 0;  // objects that could not be read, unpacked or scanned
+};
 
 // The run's side of the report.
 class ReportObserver {
@@ -43,6 +54,9 @@ class ReportReader {
   void Write(const char* data, std::size_t length);
   // The report has ended: an unfinished last line is handled as a line.
   void EndOfStream();
+  // What the report has said so far in this run.
+  const RunCounts& Counts() const { return counts_; }
+
   // Rows of the results are about to go: the top-level row at `top` and
   // everything under it, or every row when `top` is null. Open containers
   // whose rows go get new rows with the next finding inside them.
@@ -51,11 +65,27 @@ class ReportReader {
  private:
   using Containers = std::list<TreeItem>;
 
+  // One object's lines as they come: what it was found to be so far.
+  struct Object {
+    std::size_t depth = 0;
+    std::string path;
+    bool notChecked = false;
+    bool passedOver = false;
+    bool verdict = false;
+    // Its detections, worst first, and the row that shows them.
+    std::vector<std::pair<int, std::string>> detections;
+    GtkTreeIter row = GtkTreeIter();
+    bool hasRow = false;
+  };
+
   void HandleLine(std::string_view line);
+  void CountObject(const LineView& view);
+  void FinishObject();
+  void ShowFinding(const std::string& path, const std::string& verdict, int rank);
   void AccountSize(std::string_view pathPart);
   void CloseDeeperContainers(std::size_t depth);
   void OpenContainer(const std::string& path, const std::string& verdict);
-  void ShowObject(const std::string& path, const std::string& verdict);
+  void ShowObject(const std::string& path, const std::string& verdict, GtkTreeIter* iter);
   Containers::iterator Before(Containers::iterator it);
 
   ReportObserver& observer_;
@@ -65,4 +95,7 @@ class ReportReader {
   Containers::iterator top_ = containers_.end();        // the innermost open container
   Containers::iterator lastShown_ = containers_.end();  // the deepest one with a row
   LineView view_;                                       // reused for every line
+  Object object_;                                       // the object the last lines named
+  bool inObject_ = false;
+  RunCounts counts_;
 };

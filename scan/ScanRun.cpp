@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -91,6 +92,25 @@ ScanRun& TheScanRun() {
   return run;
 }
 
+void ScanRun::AddListener(ScanRunListener* listener) {
+  listeners_.push_back(listener);
+}
+
+void ScanRun::RemoveListener(ScanRunListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void ScanRun::TellEnded(RunEnding ending, const std::string& problem) {
+  current_.ended = std::chrono::system_clock::now();
+  current_.ending = ending;
+  current_.problem = problem;
+  current_.counts = report_.Counts();
+  // A listener may add or remove listeners: it hears this run's end all
+  // the same, and the next run's start goes to the new list.
+  const std::vector<ScanRunListener*> listeners = listeners_;
+  for (ScanRunListener* listener : listeners) listener->RunEnded(current_);
+}
+
 void ScanRun::MarkCureRun() {
   Cureing = true;
 }
@@ -113,6 +133,7 @@ void ScanRun::AbandonStart(const std::string& problem) {
     view_->SetStartActive(false);  // runs the stop path, which finds no scanner
   }
   ShowStatus(problem);
+  TellEnded(RunEnding::FailedToStart, problem);
 }
 
 // Why the scanner could not be started, as the child told it; 0 when it
@@ -147,6 +168,12 @@ void ScanRun::Start(ListBuilder build) {
   }
 
   ++number_;
+  current_ = RunSummary();
+  current_.number = number_;
+  current_.cure = Cureing;
+  current_.targets = ScanTargets;
+  current_.started = std::chrono::system_clock::now();
+  stopAsked_ = false;
   if (view_) view_->ShowRunning();
 
   const long delayMs = TheInstallation().scannerStartDelayMs;
@@ -187,10 +214,13 @@ void ScanRun::Start(ListBuilder build) {
   signal_set(SIGCHLD, handler_sigchild);
   childWatch_.Poke();  // a child that ended before the reaction was installed
   channel_.Open(report[0]);
+  const std::vector<ScanRunListener*> listeners = listeners_;
+  for (ScanRunListener* listener : listeners) listener->RunStarted(current_);
 }
 
 void ScanRun::Stop() {
   if (ScannerPid != 0) {
+    stopAsked_ = true;
     if (view_) view_->SetStartSensitive(false);
     kill(ScannerPid, SIGUSR1);
     const gint64 deadline = g_get_monotonic_time() + kStopGraceMicros;
@@ -220,7 +250,6 @@ void ScanRun::Ended() {
   // left behind may keep the write end open, but it is not the scanner.
   channel_.Close();
   const int execError = TakeExecError();
-  ShowStatus("");
   progress_.Done().Reset();
   if (view_) view_->HideProgress();
   RemoveTempFiles();
@@ -230,7 +259,14 @@ void ScanRun::Ended() {
     view_->ShowStopped();
     view_->SetStartActive(false);
   }
-  if (execError != 0) ShowStatus(ScanStartProblem(execError));
+  if (execError != 0) {
+    const std::string problem = ScanStartProblem(execError);
+    ShowStatus(problem);
+    TellEnded(RunEnding::FailedToStart, problem);
+    return;
+  }
+  TellEnded(stopAsked_ ? RunEnding::Stopped : RunEnding::Finished, std::string());
+  ShowStatus(RunEndText(current_));
 }
 
 void ScanRun::TakeReport(const char* data, std::size_t length) {
@@ -263,6 +299,8 @@ void ScanRun::Reset() {
   Cureing = false;
   if (execErrorFd_ >= 0) close(execErrorFd_);
   execErrorFd_ = -1;
+  current_ = RunSummary();
+  stopAsked_ = false;
 }
 
 void ScanRun::LineTaken() {

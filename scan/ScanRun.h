@@ -13,12 +13,14 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/ReportReader.h"
 #include "scan/ChildWatch.h"
 #include "scan/Progress.h"
 #include "scan/ReportChannel.h"
 #include "scan/RunDisplay.h"
+#include "scan/RunSummary.h"
 
 class ScanRunView;
 
@@ -35,6 +37,9 @@ class ScanRun : private ReportObserver {
 
   // Where the run shows itself; null shows nothing.
   void SetView(ScanRunView* view) { view_ = view; }
+  // Who hears of every run's start and end, in the order they were added.
+  void AddListener(ScanRunListener* listener);
+  void RemoveListener(ScanRunListener* listener);
 
   // The next start is a cure run (the Cure button, before it presses Start).
   void MarkCureRun();
@@ -65,6 +70,9 @@ class ScanRun : private ReportObserver {
 
   // The number of the latest run that started; 0 before the first.
   unsigned Number() const { return number_; }
+  // The run going on, or the last one; its counts so far.
+  const RunSummary& Current() const { return current_; }
+  const RunCounts& Counts() const { return report_.Counts(); }
   ScanProgress& RunProgress() { return progress_; }
   ReportChannel& Channel() { return channel_; }
   ChildWatch& Watch() { return childWatch_; }
@@ -82,6 +90,7 @@ class ScanRun : private ReportObserver {
   void RemoveTempFiles();
   void AbandonStart(const std::string& problem);
   int TakeExecError();
+  void TellEnded(RunEnding ending, const std::string& problem);
 
   ScanRunView* view_ = nullptr;
   ScanProgress progress_;
@@ -95,6 +104,9 @@ class ScanRun : private ReportObserver {
   // of the stream then.
   int execErrorFd_ = -1;
   unsigned number_ = 0;
+  RunSummary current_;
+  bool stopAsked_ = false;  // Stop was pressed during the current run
+  std::vector<ScanRunListener*> listeners_;
 };
 
 // The program's one owner of scan runs.

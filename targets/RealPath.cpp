@@ -62,9 +62,12 @@ std::string RealPath(const std::string& path) {
 
   std::deque<std::string> todo = Components(path);
   int links = 0;
+  bool atFile = false;  // the last component resolved is no directory
   while (!todo.empty()) {
     const std::string name = todo.front();
     todo.pop_front();
+    // Nothing after a file can be examined, "." and ".." included (ENOTDIR).
+    if (atFile) return Join(resolved, name);
     if (name == ".") continue;
     if (name == "..") {
       DropLast(resolved);
@@ -83,8 +86,11 @@ std::string RealPath(const std::string& path) {
       if (!target.empty() && target[0] == '/') resolved = "/";
       continue;
     }
-    // Only a directory can have components after it.
-    if (!S_ISDIR(st.st_mode) && !todo.empty()) return next;
+    // A component after one that is no directory cannot be examined: it
+    // gives this one's canonical name, a "/" and that component, as for any
+    // name that cannot be examined. A member of an archive so keeps a name
+    // of its own.
+    atFile = !S_ISDIR(st.st_mode);
     resolved = next;
   }
   return resolved;

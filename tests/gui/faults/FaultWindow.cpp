@@ -203,7 +203,8 @@ void FaultWindowTest::ExpectNextScanWorks() {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back().name, tree_ / "next/next-scan.com");
   EXPECT_EQ(rows.back().status, "infected with Vt.Gui.Plain");
-  EXPECT_EQ(StatusBarText(), "");
+  EXPECT_THAT(StatusBarText(),
+              scantest::RunEndLine("Scan finished: 1 object checked, 1 detection, 0 not checked"));
   ExpectIdle("", "");
 }
 

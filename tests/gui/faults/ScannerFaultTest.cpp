@@ -221,7 +221,11 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
     EXPECT_TRUE(childHeldThePipe) << "the scanner left no process behind";
   }
   ExpectIdle(listFile, confFile);
-  EXPECT_EQ(StatusBarText(), fault.startError ? ScanStartProblem(fault.startError) : "");
+  if (fault.startError)
+    EXPECT_EQ(StatusBarText(), ScanStartProblem(fault.startError));
+  else
+    EXPECT_THAT(StatusBarText(),
+                ::testing::StartsWith(fault.stop ? "Scan stopped: " : "Scan finished: "));
   EXPECT_EQ(TopRows(TreePath()), fault.rows);
 
   ExpectNextScanWorks();

@@ -105,15 +105,33 @@ TEST_F(ReportReplayTest, PrecedenceDecidesWhatALineDoes) {
                      tree_ / "m.exe  : infected with modification of Vt.Gui.Variant\n" +
                      tree_ / "p.exe  : probably infected with Vt.Gui.Heur\n" +
                      tree_ / "r.exe  : contains a potentially dangerous software Vt.Gui.Remote\n");
-  // Only adware and suspicious objects get rows.
-  EXPECT_EQ(Outline(ResultRows()),
-            tree_ / "a.exe|contains an advertising software Vt.Gui.Banner\n" +
-                tree_ / "p.exe|probably infected with Vt.Gui.Heur\n");
+  // Every finding gets a row with its own verdict: none is hidden.
+  const std::string rows =
+      tree_ / "a.exe|contains an advertising software Vt.Gui.Banner\n" +
+      tree_ / "d.exe|contains a dialer program Vt.Gui.Dialer\n" +
+      tree_ / "h.exe|contains an intrusion tool Vt.Gui.Sniffer\n" +
+      tree_ / "j.exe|contains a joke (hoax) program Vt.Gui.Prank\n" +
+      tree_ / "m.exe|infected with modification of Vt.Gui.Variant\n" +
+      tree_ / "p.exe|probably infected with Vt.Gui.Heur\n" +
+      tree_ / "r.exe|contains a potentially dangerous software Vt.Gui.Remote\n";
+  EXPECT_EQ(Outline(ResultRows()), rows);
+  EXPECT_THAT(StatusBarText(),
+              RunEndLine("Scan finished: 7 objects checked, 7 detections, 0 not checked"));
   // Outcomes change the rows' statuses; a packer's name adds nothing.
   Replay(tree_ / "p.exe - read error!\n" + tree_ / "a.exe - ignored!\n" +
          tree_ / "k.exe packed by UPX\n");
   ScanTree();
-  EXPECT_EQ(Outline(ResultRows()), tree_ / "a.exe|ignored!\n" + tree_ / "p.exe|read error!\n");
+  EXPECT_EQ(Outline(ResultRows()),
+            tree_ / "a.exe|ignored!\n" + tree_ / "d.exe|contains a dialer program Vt.Gui.Dialer\n" +
+                tree_ / "h.exe|contains an intrusion tool Vt.Gui.Sniffer\n" +
+                tree_ / "j.exe|contains a joke (hoax) program Vt.Gui.Prank\n" +
+                tree_ / "m.exe|infected with modification of Vt.Gui.Variant\n" +
+                tree_ / "p.exe|read error!\n" +
+                tree_ / "r.exe|contains a potentially dangerous software Vt.Gui.Remote\n");
+  // The unreadable object is counted as not checked, the ignored one
+  // neither way, the packed one as checked.
+  EXPECT_THAT(StatusBarText(),
+              RunEndLine("Scan finished: 1 object checked, 0 detections, 1 not checked"));
 }
 
 TEST_F(ReportReplayTest, ArchiveLinesOfACureRunMarkTheArchiveIncurable) {
@@ -179,11 +197,15 @@ TEST_F(ReportReplayTest, TheStatusBarShowsTheObjectWithoutTheWorkingDirectory) {
     report += c.line + "\n";
     shown.push_back(c.shown);
   }
-  shown.push_back("");  // the reset
   ScannerDelay(150);
   Replay(report);
   ScanTree();
-  EXPECT_EQ(StatusTexts(), shown);
+  ASSERT_EQ(StatusTexts().size(), shown.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(StatusTexts().begin(), StatusTexts().end() - 1), shown);
+  // The run's end says what came of it.
+  EXPECT_THAT(StatusTexts().back(),
+              RunEndLine("Scan finished: 3 objects checked, 1 detection, 0 not checked"));
+  shown.push_back(StatusTexts().back());
 
   // A long report: the bar shows the last object, and keeps one message.
   ScannerDelay(0);
@@ -194,7 +216,8 @@ TEST_F(ReportReplayTest, TheStatusBarShowsTheObjectWithoutTheWorkingDirectory) {
   const auto& texts = StatusTexts();
   ASSERT_GE(texts.size(), shown.size() + 2);
   EXPECT_EQ(texts[texts.size() - 2], "\t" + tree_ / "f1999 ");
-  EXPECT_EQ(texts.back(), "");
+  EXPECT_THAT(texts.back(),
+              RunEndLine("Scan finished: 2000 objects checked, 0 detections, 0 not checked"));
   EXPECT_EQ(MostStatusMessages(), 1u);
   EXPECT_EQ(g_slist_length(GTK_STATUSBAR(sb_label)->messages), 1u);
 }
@@ -211,8 +234,118 @@ TEST_F(ReportReplayTest, InformationLinesSetTheScannerSettings) {
   ScanTree();
   EXPECT_EQ(getMainConf().GetValueI("TotalVirusRecord"), 0);
   EXPECT_TRUE(ResultRows().empty());
-  // Information shows nothing: the bar only had the resets' empty texts.
-  EXPECT_EQ(StatusTexts(), std::vector<std::string>({"", ""}));
+  // Information shows nothing: the bar only had the runs' end lines.
+  ASSERT_EQ(StatusTexts().size(), 2u);
+  for (const std::string& text : StatusTexts())
+    EXPECT_THAT(text, RunEndLine("Scan finished: 0 objects checked, 0 detections, 0 not checked"));
+}
+
+}  // namespace
+}  // namespace scantest
+
+namespace scantest {
+namespace {
+
+class FindingsTest : public ReportReplayTest {};
+
+TEST_F(FindingsTest, EveryDetectionPhraseGivesARowInsideAnArchiveToo) {
+  const std::string zip = tree_ / "all.zip";
+  Replay(zip +
+         " - archive ZIP\n"
+         ">a.exe infected with V.Plain\n"
+         ">b.exe infected with modification of V.Variant\n"
+         ">c.exe probably infected with V.Heur\n"
+         ">d.exe contains an advertising software V.Ad\n"
+         ">e.exe contains a dialer program V.Dial\n"
+         ">f.exe contains a joke (hoax) program V.Joke\n"
+         ">g.exe contains a potentially dangerous software V.Risk\n"
+         ">h.exe contains an intrusion tool V.Hack\n"
+         // What could not be checked gets no row, but is counted.
+         ">i.gz - decompression error!\n"
+         ">j.rar - header CRC error!\n"
+         ">k.zip - cannot open file with error: the content is encrypted\n"
+         ">l.zip - nesting limit!\n"
+         ">m.bin - read error!\n"
+         ">n.bin - scanning of this object is aborted\n"
+         ">o.bin - not enough memory to extract!\n"
+         ">p.txt - Ok\n");
+  ScanTree();
+  EXPECT_EQ(Outline(ResultRows()), zip +
+                                       "|archive ZIP\n"
+                                       "  a.exe|infected with V.Plain\n"
+                                       "  b.exe|infected with modification of V.Variant\n"
+                                       "  c.exe|probably infected with V.Heur\n"
+                                       "  d.exe|contains an advertising software V.Ad\n"
+                                       "  e.exe|contains a dialer program V.Dial\n"
+                                       "  f.exe|contains a joke (hoax) program V.Joke\n"
+                                       "  g.exe|contains a potentially dangerous software V.Risk\n"
+                                       "  h.exe|contains an intrusion tool V.Hack\n");
+  EXPECT_THAT(StatusBarText(),
+              RunEndLine("Scan finished: 10 objects checked, 8 detections, 7 not checked"));
+}
+
+TEST_F(FindingsTest, ALaterFindingJoinsAnEarlierOneAndAnOutcomeReplacesThem) {
+  const std::string file = tree_ / "two.exe";
+  const std::string zip = tree_ / "box.zip";
+  Replay(file + " infected with V.Plain\n" + file + " contains an advertising software V.Ad\n" +
+         file + " contains an intrusion tool V.Hack\n" + zip + " - archive ZIP\n" +
+         ">m.exe contains a joke (hoax) program V.Joke\n>m.exe infected with V.Other\n");
+  ScanTree();
+  // The worse first, one row each.
+  EXPECT_EQ(Outline(ResultRows()),
+            file +
+                "|infected with V.Plain; contains an intrusion tool V.Hack; contains an "
+                "advertising software V.Ad\n" +
+                zip +
+                "|archive ZIP\n"
+                "  m.exe|infected with V.Other; contains a joke (hoax) program V.Joke\n");
+  Replay(file + " - cured!\n");
+  ScanTree();
+  EXPECT_EQ(ResultRows().at(0).status, "cured!");
+}
+
+TEST_F(FindingsTest, AMembersLineDoesNotChangeItsContainersRow) {
+  Tree("file m.zip \"not a real archive\"\n");
+  const std::string zip = tree_ / "m.zip";
+  Replay(zip + " - archive ZIP\n>bad.exe infected with V.Plain\n");
+  ScanTree();
+  ASSERT_EQ(Outline(ResultRows()), zip + "|archive ZIP\n  bad.exe|infected with V.Plain\n");
+  // A later line about a member names the member, not the file it is in.
+  Replay(">" + zip + "/bad.gz - decompression error!\n" + zip + "/inner.tgz - archive TAR.GZ\n");
+  ScanTree();
+  EXPECT_EQ(Outline(ResultRows()), zip + "|archive ZIP\n  bad.exe|infected with V.Plain\n");
+}
+
+TEST_F(FindingsTest, ACureOfANestedArchiveMarksTheOuterArchiveOnly) {
+  Tree("file n.zip \"stands for an archive\"\n");
+  const std::string zip = tree_ / "n.zip";
+  const std::string report = zip + " - archive ZIP\n>" + zip + "/inner.tgz - archive TAR.GZ\n>>" +
+                             zip + "/inner.tgz/x.exe infected with V.Plain\n";
+  Replay(report);
+  ScanTree();
+  ToggleRow(0);
+  // The cure run reports the same lines; its archive lines mark archives
+  // that cannot be cured.
+  gtk_button_clicked(GTK_BUTTON(CureButton));
+  ASSERT_TRUE(WaitForReset());
+  EXPECT_EQ(Outline(ResultRows()), zip +
+                                       "|archive ZIP : incurable\n"
+                                       "  inner.tgz|archive TAR.GZ\n"
+                                       "    x.exe|infected with V.Plain\n");
+}
+
+TEST_F(FindingsTest, CarriageReturnsAndTabsAfterAVerdictCountLikeBlanks) {
+  const std::string a = tree_ / "crlf.com";
+  const std::string b = tree_ / "tab.com";
+  Replay(a + " infected with V.Plain\r\n" + b + " infected with\tV.Tab\r\n");
+  std::string out;
+  ScanTree(&out);
+  EXPECT_EQ(out, a + "  : infected with V.Plain\n" + b + "  : infected with\tV.Tab\n");
+  EXPECT_EQ(Outline(ResultRows()), a + "|infected with V.Plain\n" + b + "|infected with\tV.Tab\n");
+  Replay(a + " - cured!\r\n");
+  ScanTree(&out);
+  EXPECT_EQ(out, a + "  : cured!\n");
+  EXPECT_EQ(ResultRows().at(0).status, "cured!");
 }
 
 }  // namespace

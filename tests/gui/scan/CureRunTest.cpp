@@ -66,6 +66,9 @@ TEST_F(CureRunTest, ACureRunCuresTheTickedObjectsChangesStatusesAndAddsNoRows) {
                                            "  m.exe|infected with Vt.Gui.Other\n");
   EXPECT_FALSE(Cureing);
   EXPECT_EQ(SelectionNumber, 3u);
+  // e1.com (found, then cured) and x.zip with its two infected members.
+  EXPECT_THAT(StatusBarText(),
+              RunEndLine("Cure finished: 4 objects checked, 3 detections, 0 not checked"));
   // The file itself was cured; the unticked one was left alone.
   EXPECT_EQ(ReadFile(tree_ / "e1.com"), "head  tail\n");
   EXPECT_EQ(ReadFile(tree_ / "e2.com"), "head " + Pattern("Vt.Gui.Plain") + " tail\n");

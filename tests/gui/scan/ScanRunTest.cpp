@@ -118,7 +118,7 @@ TEST_F(ScanRunTest, ANormalScanShowsTheReportAndResetsTheWindow) {
   // Every byte was named by the report: the bar came to full.
   EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(ProgressBar)), 1.0);
 
-  // The reset: files gone, controls back, status bar empty, no pipe left.
+  // The reset: files gone, controls back, the run's end told, no pipe left.
   EXPECT_FALSE(Exists(listFile));
   EXPECT_FALSE(Exists(confFile));
   EXPECT_TRUE(ScanListFile.empty());
@@ -127,7 +127,8 @@ TEST_F(ScanRunTest, ANormalScanShowsTheReportAndResetsTheWindow) {
   EXPECT_TRUE(gtk_widget_get_sensitive(CureButton));
   EXPECT_TRUE(gtk_widget_get_sensitive(ScanSubDirs));
   EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(GetFileView())));
-  EXPECT_EQ(StatusBarText(), "");
+  EXPECT_THAT(StatusBarText(),
+              RunEndLine("Scan finished: 8 objects checked, 4 detections, 0 not checked"));
   EXPECT_EQ(TheScanRun().Channel().OpenCount(), 0);
 }
 
@@ -161,7 +162,7 @@ TEST_F(ScanRunTest, WhileRunningTheWindowShowsStopAndTheCurrentObject) {
   EXPECT_FALSE(StartActive());
   EXPECT_EQ(StartLabel(), "Start");
   EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
-  EXPECT_EQ(StatusBarText(), "");
+  EXPECT_THAT(StatusBarText(), ::testing::StartsWith("Scan stopped: "));
 }
 
 TEST_F(ScanRunTest, TheListFileHoldsTheTargetsWithoutNeighbouringRepeats) {

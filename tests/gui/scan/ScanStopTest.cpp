@@ -200,11 +200,11 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   EXPECT_LT(stop.taken - stop.requested, 200 * 1000);
   // The scanner ended on the request, not by the kill two seconds later.
   EXPECT_LT(stop.returned - stop.taken, 1000 * 1000);
-  // The run ended mid-flood: the last object shown before the reset's
-  // empty text is not the flood's last line.
+  // The run ended mid-flood: the last object shown before the run's end
+  // line is not the flood's last line.
   const auto& texts = StatusTexts();
   ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts.back(), "");
+  EXPECT_THAT(texts.back(), ::testing::StartsWith("Scan stopped: "));
   const long last = FloodLineShown(texts[texts.size() - 2]);
   EXPECT_GE(last, read);
   EXPECT_LT(last, lines);

@@ -4,6 +4,7 @@
 // helpers to run a scan run to its end.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -40,6 +41,13 @@ class CaptureFd {
   int saved_;
   std::string file_;
 };
+
+// The status bar's line at the end of a run: `counts` ("Scan finished: 3
+// objects checked, 1 detection, 0 not checked"), then the time taken.
+inline auto RunEndLine(const std::string& counts) {
+  return ::testing::AllOf(::testing::StartsWith(counts + ", in "),
+                          ::testing::MatchesRegex(".*, in [0-9]+:[0-9][0-9]\\."));
+}
 
 // The temporary files of the program in /tmp.
 std::vector<std::string> ProgramTempFiles();

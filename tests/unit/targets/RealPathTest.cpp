@@ -76,7 +76,14 @@ const Case kCases[] = {
     {"/abs_link/sub", "/dir/sub", false},
     {"/dangling", "/missing_target", false},
     {"/dangling/below", "/missing_target", false},
-    {"/dir/file/below", "/dir/file", false},
+    // A name through a file (an archive's member) is the file's canonical
+    // name, a "/" and the component after it: nothing after a file can be
+    // examined, "." and ".." no more than a name.
+    {"/dir/file/below", "/dir/file/below", false},
+    {"/dir/file/below/deeper", "/dir/file/below", false},
+    {"/link_file/member", "/dir/file/member", false},
+    {"/dir/file/../x", "/dir/file/..", false},
+    {"/dir/file/.", "/dir/file/.", false},
     {"/link_through_dotdot/file", "/dir/file", false},
     {"/dir/sub/../../dir/file", "/dir/file", false},
     {"file", "/dir/file", true},
