@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace vtclam {
 
@@ -43,6 +44,26 @@ bool Engine::Initialise(std::string* error) {
   return true;
 }
 
+bool Engine::LoadClamFiles(const std::vector<std::string>& files, unsigned options,
+                           std::string* badFile, std::string* error) {
+  for (const std::string& file : files) {
+    unsigned count = 0;
+    const cl_error_t rc = cl_load(file.c_str(), engine_, &count, options);
+    if (rc != CL_SUCCESS) {
+      *badFile = file;
+      *error = cl_strerror(rc);
+      return false;
+    }
+    signatures_ += count;
+  }
+  const cl_error_t rc = cl_engine_compile(engine_);
+  if (rc != CL_SUCCESS) {
+    *error = cl_strerror(rc);
+    return false;
+  }
+  return true;
+}
+
 bool Engine::Load(const Settings& settings, const std::vector<std::string>& files,
                   std::string* badFile, std::string* error) {
   engine_ = cl_engine_new();
@@ -64,23 +85,26 @@ bool Engine::Load(const Settings& settings, const std::vector<std::string>& file
   // Without HeuristicAnalysis, the signatures that only suspect are not
   // searched for either, as libclamav's own heuristics are not.
   if (!settings.heuristic) cl_engine_set_clcb_sigload(engine_, SkipSuspicious, nullptr);
-  for (const std::string& file : files) {
-    unsigned count = 0;
-    const cl_error_t rc = cl_load(file.c_str(), engine_, &count, options);
-    if (rc != CL_SUCCESS) {
-      *badFile = file;
-      *error = cl_strerror(rc);
-      return false;
-    }
-    signatures_ += count;
-  }
-  return true;
-}
+  hashes_ = HashBase(cl_retflevel(), settings.heuristic);
 
-bool Engine::Compile(std::string* error) {
-  const cl_error_t rc = cl_engine_compile(engine_);
-  if (rc != CL_SUCCESS) {
-    *error = cl_strerror(rc);
+  // The hash signatures are ours alone; the pass and ignore lists also
+  // apply to what libclamav finds.
+  std::vector<std::string> clamFiles;
+  std::vector<std::string> hashFiles;
+  for (const std::string& file : files) {
+    const HashFile kind = HashFileKind(file);
+    if (kind != HashFile::None) hashFiles.push_back(file);
+    if (kind != HashFile::Signatures) clamFiles.push_back(file);
+  }
+  std::string hashBad, hashError;
+  bool hashed = true;
+  std::thread hashing([&] { hashed = hashes_.Load(hashFiles, &hashBad, &hashError); });
+  const bool loaded = LoadClamFiles(clamFiles, options, badFile, error);
+  hashing.join();
+  if (!loaded) return false;
+  if (!hashed) {
+    *badFile = hashBad;
+    *error = hashError;
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HashBase.h"
 #include "core/Settings.h"
 
 namespace vtclam {
@@ -25,22 +26,29 @@ class Engine {
   // libclamav's own start; false with the reason.
   static bool Initialise(std::string* error);
 
-  // Makes the engine and loads every database; on failure `badFile` names
-  // the database that could not be loaded (empty for other failures).
+  // Makes the engine, loads every database and compiles what libclamav
+  // matches; the plain hash databases load meanwhile into the run's own
+  // table. On failure `badFile` names the database that could not be
+  // loaded (empty when the compile failed).
   bool Load(const Settings& settings, const std::vector<std::string>& files, std::string* badFile,
             std::string* error);
-  bool Compile(std::string* error);
   // libclamav's temporary files of every scan go below `dir`.
   bool SetTempDir(const std::string& dir);
 
-  unsigned Signatures() const { return signatures_; }
+  std::size_t Signatures() const { return signatures_ + hashes_.Signatures(); }
   const cl_engine* Get() const { return engine_; }
+  cl_engine* Get() { return engine_; }
+  const HashBase& Hashes() const { return hashes_; }
 
   static cl_scan_options ScanOptionsFor(const Settings& settings);
 
  private:
+  bool LoadClamFiles(const std::vector<std::string>& files, unsigned options, std::string* badFile,
+                     std::string* error);
+
   cl_engine* engine_ = nullptr;
   unsigned signatures_ = 0;
+  HashBase hashes_{cl_retflevel(), true};
 };
 
 }  // namespace vtclam

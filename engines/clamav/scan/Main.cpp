@@ -95,15 +95,15 @@ int main(int argc, char** argv) {
   vtclam::Engine engine;
   std::string badFile;
   if (!engine.Load(settings, bases, &badFile, &error)) {
+    if (badFile.empty()) return Fail("vantor: cannot compile the databases: %s%s\n", error);
     std::string line;
     vtreport::AppendVerdictLine(line, 0, badFile, settings.recode, "cannot open file with error: ",
-                                "not a database libclamav can load: " + error);
+                                "not a database that can be loaded: " + error);
     out.Append(line);
     out.Flush();
     return Fail("vantor: cannot load the virus database %s: %s\n", badFile, error);
   }
-  vtclam::ObjectScanner::InstallCallbacks(const_cast<cl_engine*>(engine.Get()));
-  if (!engine.Compile(&error)) return Fail("vantor: cannot compile the databases: %s%s\n", error);
+  vtclam::ObjectScanner::InstallCallbacks(engine.Get());
   vtclam::TempDir temp;
   if (!temp.Make(settings.tempPath) || !engine.SetTempDir(temp.Path()))
     return Fail("vantor: cannot make a private temporary folder%s%s\n", "");

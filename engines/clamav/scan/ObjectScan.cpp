@@ -42,8 +42,10 @@ std::pair<const char*, const char*> ErrorVerdict(cl_error_t rc) {
 
 }  // namespace
 
-ObjectScanner::ObjectScanner(const cl_engine* engine, const Settings& settings, bool cureRun)
+ObjectScanner::ObjectScanner(const cl_engine* engine, const HashBase& hashes,
+                             const Settings& settings, bool cureRun)
     : engine_(engine),
+      hashes_(hashes),
       settings_(settings),
       cureRun_(cureRun),
       options_(Engine::ScanOptionsFor(settings)) {}
@@ -86,7 +88,22 @@ cl_error_t ObjectScanner::OnInspect(int fd, const char* type, const char**, size
     }
   }
   self->tree_.Inspect(fd, type, name, level, normalized, skip, why);
-  return skip ? CL_BREAK : CL_CLEAN;
+  if (skip) return CL_BREAK;
+  self->MatchHashes(fd, buffer, size, level);
+  return CL_CLEAN;
+}
+
+void ObjectScanner::MatchHashes(int fd, const char* buffer, size_t size, uint32_t level) {
+  // libclamav hands over the whole layer; it hashes the layers whose size
+  // a signature has, and so does this.
+  bool passed = level > 0 && level <= passed_.size() && passed_[level - 1];
+  if (!passed && (buffer || size == 0) && hashes_.Wants(size)) {
+    hashHits_.clear();
+    hashes_.Match(buffer ? buffer : "", size, &passed, &hashHits_);
+    for (const char* name : hashHits_) tree_.Found(fd, name);
+  }
+  passed_.resize(level + 1);
+  passed_[level] = passed;
 }
 
 void ObjectScanner::OnFound(int fd, const char* name, void* context) {
@@ -103,6 +120,7 @@ void ObjectScanner::Scan(const std::string& absolute, const std::string& reporte
   tree_.Begin(reported, settings_.recode,
               static_cast<std::uint32_t>(RecursionLimit(settings_) - 1));
   filtered_ = false;
+  passed_.clear();
   const int fd = open(absolute.c_str(),
                       O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) {

@@ -5,7 +5,9 @@
 #include <clamav.h>
 
 #include <string>
+#include <vector>
 
+#include "core/HashBase.h"
 #include "core/LayerTree.h"
 #include "core/Settings.h"
 
@@ -20,7 +22,8 @@ struct Counts {
 
 class ObjectScanner {
  public:
-  ObjectScanner(const cl_engine* engine, const Settings& settings, bool cureRun);
+  ObjectScanner(const cl_engine* engine, const HashBase& hashes, const Settings& settings,
+                bool cureRun);
 
   // Installs the callbacks on an engine; done once, before the workers
   // start (the callbacks reach the scanner through the scan's context).
@@ -39,6 +42,7 @@ class ObjectScanner {
   static cl_error_t OnPost(int fd, int result, const char* name, void* context);
 
   bool FormatTaken(const char* type, const char* buffer, size_t size) const;
+  void MatchHashes(int fd, const char* buffer, size_t size, uint32_t level);
   void Conclude(const std::string& absolute, const std::string& reported, std::string& block,
                 Counts& counts);
   void Outcome(const std::string& reported, const char* phrase, std::string& block);
@@ -46,11 +50,15 @@ class ObjectScanner {
               Counts& counts);
 
   const cl_engine* engine_;
+  const HashBase& hashes_;
   const Settings& settings_;
   bool cureRun_;
   cl_scan_options options_;
   LayerTree tree_;
   bool filtered_ = false;
+  // By level: the open layer (or one it is in) is let through by a pass list.
+  std::vector<bool> passed_;
+  std::vector<const char*> hashHits_;
 };
 
 }  // namespace vtclam

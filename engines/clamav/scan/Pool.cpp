@@ -24,35 +24,25 @@
 namespace vtclam {
 namespace {
 
-constexpr std::size_t kWaitingPerWorker = 2;
+// Jobs kept waiting at each worker: enough that it finds the next one
+// there when it ends one, so that the run hands over jobs and takes back
+// results in batches, without waking a worker for each file.
+constexpr std::size_t kWaitingPerWorker = 8;
 
+// Every message starts with the size of what follows its header.
 struct JobHeader {
-  std::uint32_t pathSize;
+  std::uint32_t size;  // of the path
   std::uint32_t reportOffset;
   std::uint32_t follow;
 };
 
 struct ResultHeader {
-  std::uint32_t textSize;
+  std::uint32_t size;  // of the lines
   std::int32_t objects;
   std::int32_t detected;
   std::int32_t deleted;
   std::int32_t errors;
 };
-
-bool ReadAll(int fd, void* data, std::size_t size, const volatile std::sig_atomic_t* stop) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n > 0) {
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR || (stop && *stop)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
@@ -67,6 +57,50 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   }
   return true;
 }
+
+template <typename Header>
+void AppendMessage(std::string& out, Header header, std::string_view payload) {
+  header.size = static_cast<std::uint32_t>(payload.size());
+  out.append(reinterpret_cast<const char*>(&header), sizeof header);
+  out.append(payload);
+}
+
+// What came in on a socket and is not taken yet.
+class Inbox {
+ public:
+  // Reads what the socket has, waiting for something; false at its end or
+  // on an error (or a stop, where `stop` is given).
+  bool Fill(int fd, const volatile std::sig_atomic_t* stop) {
+    if (taken_ > 0 && taken_ == data_.size()) {
+      data_.clear();
+      taken_ = 0;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        data_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+      }
+      if (n == 0 || errno != EINTR || (stop && *stop)) return false;
+    }
+  }
+
+  // The next whole message, if it is all there.
+  template <typename Header>
+  bool Take(Header* header, std::string_view* payload) {
+    if (data_.size() - taken_ < sizeof(Header)) return false;
+    std::memcpy(header, data_.data() + taken_, sizeof(Header));
+    if (data_.size() - taken_ - sizeof(Header) < header->size) return false;
+    *payload = std::string_view(data_).substr(taken_ + sizeof(Header), header->size);
+    taken_ += sizeof(Header) + header->size;
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t taken_ = 0;
+};
 
 // A worker: scans what it is given until its socket closes.
 [[noreturn]] void WorkerMain(int sock, pid_t parent, const Engine& engine, const Settings& settings,
@@ -88,24 +122,30 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     // scan runs at the normal one.
     setpriority(PRIO_PROCESS, 0, std::clamp(settings.scanPriority, -20, 19));
   }
-  ObjectScanner scanner(engine.Get(), settings, cureRun);
-  std::string path;
+  ObjectScanner scanner(engine.Get(), engine.Hashes(), settings, cureRun);
+  Inbox inbox;
   std::string block;
+  std::string message;
   for (;;) {
     JobHeader job;
-    if (!ReadAll(sock, &job, sizeof job, nullptr)) _exit(0);
-    path.resize(job.pathSize);
-    if (!ReadAll(sock, path.data(), path.size(), nullptr)) _exit(0);
+    std::string_view path;
+    while (!inbox.Take(&job, &path)) {
+      if (!inbox.Fill(sock, nullptr)) _exit(0);
+    }
     block.clear();
     Counts counts;
-    const std::string reported = path.substr(std::min<std::size_t>(job.reportOffset, path.size()));
-    scanner.Scan(path, reported, job.follow != 0, block, counts);
-    ResultHeader result{
-        static_cast<std::uint32_t>(block.size()), static_cast<std::int32_t>(counts.objects),
-        static_cast<std::int32_t>(counts.detected), static_cast<std::int32_t>(counts.deleted),
-        static_cast<std::int32_t>(counts.errors)};
-    if (!WriteAll(sock, &result, sizeof result) || !WriteAll(sock, block.data(), block.size()))
-      _exit(0);
+    const std::string absolute(path);
+    const std::string reported =
+        absolute.substr(std::min<std::size_t>(job.reportOffset, path.size()));
+    scanner.Scan(absolute, reported, job.follow != 0, block, counts);
+    message.clear();
+    AppendMessage(message,
+                  ResultHeader{0, static_cast<std::int32_t>(counts.objects),
+                               static_cast<std::int32_t>(counts.detected),
+                               static_cast<std::int32_t>(counts.deleted),
+                               static_cast<std::int32_t>(counts.errors)},
+                  block);
+    if (!WriteAll(sock, message.data(), message.size())) _exit(0);
   }
 }
 
@@ -125,7 +165,9 @@ class Pool {
   struct Worker {
     pid_t pid = -1;
     int fd = -1;
-    std::deque<FileJob> waiting;
+    std::deque<FileJob> waiting;  // the first is being scanned
+    std::string outgoing;         // jobs not sent yet
+    Inbox inbox;
   };
   std::vector<Worker> workers_;
 
@@ -148,18 +190,27 @@ class Pool {
       WorkerMain(pair[1], parent, engine_, settings_, cureRun_);
     }
     close(pair[1]);
-    workers_.push_back({pid, pair[0], {}});
+    workers_.emplace_back();
+    workers_.back().pid = pid;
+    workers_.back().fd = pair[0];
     return true;
   }
 
-  bool Send(Worker& w, const FileJob& job) {
-    const JobHeader header{static_cast<std::uint32_t>(job.absolute.size()),
-                           static_cast<std::uint32_t>(job.reportOffset), job.follow ? 1u : 0u};
-    if (!WriteAll(w.fd, &header, sizeof header) ||
-        !WriteAll(w.fd, job.absolute.data(), job.absolute.size()))
-      return false;
-    w.waiting.push_back(job);
-    return true;
+  void Queue(Worker& w, FileJob job) {
+    AppendMessage(w.outgoing,
+                  JobHeader{0, static_cast<std::uint32_t>(job.reportOffset), job.follow ? 1u : 0u},
+                  job.absolute);
+    w.waiting.push_back(std::move(job));
+  }
+
+  // A worker that cannot be written to has ended: that is seen when its
+  // socket is read, with the jobs it holds.
+  void SendQueued() {
+    for (Worker& w : workers_) {
+      if (w.outgoing.empty()) continue;
+      WriteAll(w.fd, w.outgoing.data(), w.outgoing.size());
+      w.outgoing.clear();
+    }
   }
 
   // Reaps a worker that ended: the object it was scanning is told as not
@@ -224,10 +275,9 @@ RunOutcome RunScan(const Engine& engine, const Settings& settings, bool cureRun,
   std::deque<FileJob> retry;
   std::string lines;
   std::vector<pollfd> fds;
-  std::string block;
   for (;;) {
     if (*stop || out.Failed()) break;
-    // Keep every worker fed while the walk has files.
+    // Keep every worker's queue full while the walk has files.
     while (walking || !retry.empty()) {
       auto free = std::min_element(pool.workers_.begin(), pool.workers_.end(),
                                    [](const Pool::Worker& a, const Pool::Worker& b) {
@@ -235,22 +285,19 @@ RunOutcome RunScan(const Engine& engine, const Settings& settings, bool cureRun,
                                    });
       if (free == pool.workers_.end() || free->waiting.size() >= kWaitingPerWorker) break;
       FileJob job;
-      bool have = false;
       if (!retry.empty()) {
         job = std::move(retry.front());
         retry.pop_front();
-        have = true;
       } else {
         lines.clear();
-        have = walking = walker.Next(&job, lines, &outcome.counts.errors);
+        walking = walker.Next(&job, lines, &outcome.counts.errors);
         out.Append(lines);
+        if (!walking) break;
       }
-      if (have && !pool.Send(*free, job)) {
-        // Its end is seen below, with the jobs it holds.
-        free->waiting.push_back(job);
-      }
+      pool.Queue(*free, std::move(job));
       if (*stop) break;
     }
+    pool.SendQueued();
     bool busy = false;
     for (const Pool::Worker& w : pool.workers_) busy = busy || !w.waiting.empty();
     if (!walking && !busy && retry.empty()) break;
@@ -273,26 +320,22 @@ RunOutcome RunScan(const Engine& engine, const Settings& settings, bool cureRun,
     for (std::size_t i = fds.size(); i-- > 1;) {
       if (fds[i].revents == 0) continue;
       Pool::Worker& w = pool.workers_[i - 1];
+      if (!w.inbox.Fill(w.fd, stop)) {
+        if (*stop) break;
+        pool.Lost(i - 1, out, outcome.counts, retry);
+        pool.Spawn();
+        continue;
+      }
       ResultHeader header;
-      if (w.waiting.empty() || !ReadAll(w.fd, &header, sizeof header, stop)) {
-        if (*stop) break;
-        pool.Lost(i - 1, out, outcome.counts, retry);
-        pool.Spawn();
-        continue;
+      std::string_view block;
+      while (!w.waiting.empty() && w.inbox.Take(&header, &block)) {
+        out.Append(block);
+        outcome.counts.objects += header.objects;
+        outcome.counts.detected += header.detected;
+        outcome.counts.deleted += header.deleted;
+        outcome.counts.errors += header.errors;
+        w.waiting.pop_front();
       }
-      block.resize(header.textSize);
-      if (!ReadAll(w.fd, block.data(), block.size(), stop)) {
-        if (*stop) break;
-        pool.Lost(i - 1, out, outcome.counts, retry);
-        pool.Spawn();
-        continue;
-      }
-      out.Append(block);
-      outcome.counts.objects += header.objects;
-      outcome.counts.detected += header.detected;
-      outcome.counts.deleted += header.deleted;
-      outcome.counts.errors += header.errors;
-      w.waiting.pop_front();
     }
     out.Tick();
   }

@@ -2,6 +2,7 @@
 // each holding the same small program) is found, and where the format
 // keeps the member's name, the finding is the member's; nested archives of
 // our own show their whole chain.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,31 @@ TEST(CorpusTest, NestedArchivesShowTheirChain) {
                          "/mid.tar/inner.zip/evil.exe | infected with Win.Test.ClamExe.UNOFFICIAL",
                      ">>>" + o + "/mid.tar/inner.zip/readme.txt | Ok",
                  }));
+}
+
+// A pass list names bytes known to be good: a container it names is let
+// through with everything in it, and a member it names alone.
+TEST(CorpusTest, APassListLetsAContainerAndWhatItHoldsThrough) {
+  EngineFixture f;
+  f.CopyClamExe("pack/a.exe");
+  f.Zip(f.Path("passed.zip"), f.Path("pack"), {"a.exe"});
+  f.Zip(f.Path("kept.zip"), f.Path("pack"), {"a.exe"});
+  f.File("other/readme.txt", "a second member\n");
+  f.Zip(f.Path("kept.zip"), f.Path("other"), {"readme.txt"});
+  const std::string zip = testsupport::ReadFile(f.Path("passed.zip"));
+  gchar* md5 = g_compute_checksum_for_data(G_CHECKSUM_MD5,
+                                           reinterpret_cast<const guchar*>(zip.data()), zip.size());
+  testsupport::WriteFile(f.Bases() + "/known.fp",
+                         std::string(md5) + ":" + std::to_string(zip.size()) + ":Known.Good\n");
+  g_free(md5);
+  const EngineRun before = f.Run({f.Path("kept.zip")});
+  ASSERT_NE(before.Find(f.Path("kept.zip/a.exe"), "infected with"), nullptr);
+  const EngineRun run = f.Run({f.Path("passed.zip"), f.Path("kept.zip"), f.Path("pack/a.exe")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.Find(f.Path("passed.zip/a.exe"), "infected with"), nullptr);
+  EXPECT_NE(run.Find(f.Path("passed.zip/a.exe"), "Ok"), nullptr);
+  EXPECT_NE(run.Find(f.Path("kept.zip/a.exe"), "infected with"), nullptr);
+  EXPECT_NE(run.Find(f.Path("pack/a.exe"), "infected with"), nullptr);
 }
 
 }  // namespace
