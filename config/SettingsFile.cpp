@@ -107,27 +107,54 @@ const char* SectionHeader(ConfHolder::VariableStore::VarParam selector, bool dae
 }
 
 // Reads the items of one list line into `list`.
+// The candidates of a token cut at its commas: each piece before a comma,
+// even when empty, and the piece after the last one when it is not empty.
+std::vector<std::string> CutAtCommas(const std::string& token) {
+  std::vector<std::string> candidates;
+  std::string::size_type start = 0;
+  for (std::string::size_type comma; (comma = token.find(',', start)) != std::string::npos;
+       start = comma + 1) {
+    candidates.push_back(token.substr(start, comma - start));
+  }
+  if (start < token.size()) candidates.push_back(token.substr(start));
+  return candidates;
+}
+
+// Whether a token that opens a quote holds a closing quote, a comma and an
+// opening quote ("a","b"): items written by hand without the blank. Inside
+// an item the writer escapes every quote, so only the token's own first and
+// last quotes can take part in an unescaped "," (the item "," itself).
+bool GluedItems(const std::string& token) {
+  const std::string::size_type at = token.find("\",\"", 1);
+  return at != std::string::npos && at + 3 < token.size();
+}
+
 void ReadListItems(std::istringstream& ls, ConfHolder::StringList& list, bool quoted) {
   std::string token;
   if (!(ls >> token) || token == "=") return;
   do {
-    std::vector<std::string> candidates;
-    std::string::size_type start = 0;
-    for (std::string::size_type comma; (comma = token.find(',', start)) != std::string::npos;
-         start = comma + 1) {
-      candidates.push_back(token.substr(start, comma - start));
+    if (!quoted) {
+      for (std::string& candidate : CutAtCommas(token)) list.push_back(candidate);
+      continue;
     }
-    if (start < token.size()) candidates.push_back(token.substr(start));
-    for (std::string& candidate : candidates) {
-      if (!quoted) {
-        list.push_back(candidate);
-      } else if (candidate.empty()) {
-        // The ", " after an item that held blanks: the next item is the
-        // next token, cut at its own commas like any other.
+    // The writer puts ", " between items, so a token that opens a quote
+    // begins one item of its own: a comma inside it is the item's, and one
+    // right after its closing quote is the separator. Items written
+    // without blanks between them ("a","b", by hand) are cut at commas.
+    if (token[0] == '"') {
+      // The closing quote and the separator.
+      if (token.size() > 2 && token.compare(token.size() - 2, 2, "\",") == 0) token.pop_back();
+      if (!GluedItems(token)) {
+        std::string item;
+        if (SharedParser::ParseExtString(ls, &item, token)) list.push_back(item);
         continue;
-      } else if (SharedParser::ParseExtString(ls, &candidate, candidate)) {
-        list.push_back(candidate);
       }
+    }
+    for (std::string& candidate : CutAtCommas(token)) {
+      // The ", " after an item that held blanks: the next item is the
+      // next token.
+      if (candidate.empty()) continue;
+      if (SharedParser::ParseExtString(ls, &candidate, candidate)) list.push_back(candidate);
     }
   } while (ls >> token);
 }

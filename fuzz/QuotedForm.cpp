@@ -6,6 +6,21 @@ bool IsFormatSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+namespace {
+
+// Whether the quoted form of `s` (holding no white space: one token) holds
+// a closing quote, a comma and an opening quote inside it, which the reader
+// takes for two items written without a blank between them.
+bool GluedQuote(const std::string& s) {
+  std::string quoted = "\"";
+  for (char c : s) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  quoted += '"';
+  const std::string::size_type at = quoted.find("\",\"", 1);
+  return at != std::string::npos && at + 3 < quoted.size();
+}
+
+}  // namespace
+
 bool QuotedSurvives(const std::string& s, bool listItem) {
   if (s.find('\n') != std::string::npos) return false;
   std::string::size_type end = 0;
@@ -14,7 +29,10 @@ bool QuotedSurvives(const std::string& s, bool listItem) {
   for (std::string::size_type k = 1; k < end; ++k) {
     if (s[k] == '"' && s[k - 1] == '\\') return false;
   }
-  if (listItem && s.find(',') < end) return false;
+  if (listItem && !holdsSpace && GluedQuote(s)) return false;
+  // A list item's first token that ends in a quote and a comma reads as the
+  // item's closing quote and the separator.
+  if (listItem && holdsSpace && end >= 2 && s.compare(end - 2, 2, "\",") == 0) return false;
   if (holdsSpace) {
     if (end > 0 && s[end - 1] == '"') return false;
     if (s.back() == '\\') return false;

@@ -1,7 +1,7 @@
 // Which values the settings files can carry through a write and a read.
 //
 // The format has no escape for a backslash, a line feed (the writer cuts
-// a value there), a comma inside a list item's first word, or brackets;
+// a value there), or brackets;
 // these rules say exactly which values come back as they were written.
 // Everything else still has to come back as *something* stable: a second
 // write and read must not change it again.
@@ -32,7 +32,11 @@ bool IsFormatSpace(char c);
 //    the string would stop there), and s must not end with a backslash
 //    (the backslash before the closing quote is taken as an escaped quote
 //    and the reader runs past the end of the string).
-//  - A list item: no comma in p.
+//  - A list item without white space: its quoted form holds no "," other
+//    than across its own first or last quote (the reader takes that for
+//    two items written by hand without a blank between them). A list item
+//    with white space: p does not end with a double quote and a comma (the
+//    reader takes them for the closing quote and the separator).
 // Double quotes and backslashes after the first white space come back
 // as they were.
 bool QuotedSurvives(const std::string& s, bool listItem);

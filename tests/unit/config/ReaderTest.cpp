@@ -333,16 +333,26 @@ TEST(Reader, UnquotedItemOfAStringListIsDroppedWithAMessage) {
   EXPECT_EQ(conf.GetValueV("ExcludePaths"), (List{"/sys"}));
 }
 
-TEST(Reader, ItemHoldingACommaIsNotReadBackWhole) {
-  ConfHolder conf;
-  conf.GetValueV("ExcludePaths") = {"a,b"};
-  TempDir dir;
-  ASSERT_TRUE(conf.CreateIniFile(dir / "f.ini", ConfHolder::PartAll));
-  ConfHolder back;
-  CaptureStderr();
-  ASSERT_TRUE(back.ReadIniFile(dir / "f.ini"));
-  GetCapturedStderr();
-  EXPECT_NE(back.GetValueV("ExcludePaths"), (List{"a,b"}));
+// Every item the writer wrote comes back, commas and blanks included,
+// wherever it stands in its list.
+TEST(Reader, ItemsHoldingCommasAreReadBackWhole) {
+  const List lists[] = {
+      {"/x y", "/p,q"},
+      {"a,b"},
+      {"/p,q", "/r s", "t,u v", ",", "w"},
+      {"end,", ",start", "mid,dle"},
+  };
+  for (const List& list : lists) {
+    ConfHolder conf;
+    conf.GetValueV("ExcludePaths") = list;
+    TempDir dir;
+    ASSERT_TRUE(conf.CreateIniFile(dir / "f.ini", ConfHolder::PartAll));
+    ConfHolder back;
+    CaptureStderr();
+    ASSERT_TRUE(back.ReadIniFile(dir / "f.ini"));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(back.GetValueV("ExcludePaths"), list);
+  }
 }
 
 TEST(Reader, ListLinesOfOneReadAddUpAndTheFirstReplaces) {

@@ -17,11 +17,11 @@ using vt_test::ExpectedCatalogue;
 using vt_test::ExpectedKey;
 using vt_test::TempDir;
 
-// Values with blanks, double quotes, backslashes and empty parts that the
-// format is made to carry. (Not carried: a newline; a list item holding a
-// comma; a string whose first word ends in a double quote or that ends in
-// a backslash after a blank; a word with blanks or an empty word; a value
-// holding both "[" and "]".)
+// Values with blanks, double quotes, backslashes, commas and empty parts
+// that the format is made to carry. (Not carried: a newline; a string whose
+// first word ends in a double quote or that ends in a backslash after a
+// blank; a word with blanks or an empty word; a value holding both "[" and
+// "]".)
 const std::vector<std::string> kStrings = {
     "with blank",
     "say \"hi there\" now",
@@ -44,9 +44,12 @@ const std::vector<std::string> kStrings = {
 const std::vector<std::string> kWords = {
     "w\"q\"", "back\\", "=", "#x", ";y", "a,b", "\xc3\xa9", "\"quoted\"", "x=1",
 };
-// An item holding blanks is carried as the last item of its list; followed
-// by further items it is not (see the disabled test below).
 const std::vector<List> kStringLists = {
+    // An item holding blanks, then one holding a comma, and commas in an
+    // item's first word and after it.
+    {"/x y", "/p,q"},
+    {"with blank", "then", "more"},
+    {"a,b", "c,d e", "f,"},
     {},
     {""},
     {"", "ends\\", "with blank"},
