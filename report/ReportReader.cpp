@@ -8,7 +8,9 @@
 
 #include "config/ConfHolder.h"
 #include "report/ReportParser.h"
+#include "results/ResultIndex.h"
 #include "results/ResultText.h"
+#include "targets/RealPath.h"
 
 namespace {
 
@@ -203,6 +205,8 @@ void ReportReader::HandleLine(std::string_view line) {
   if (view.statusRule != 0 || codes.has(ARCHIVE) || rank >= 0) {
     const std::string path(view.path);
     const std::string verdict(view.verdict);
+    if (view.depth == 0 && (codes.has(DELETED) || codes.has(RENAMED)))
+      TheResultIndex().MarkGone(RealPath(path));
     if (view.statusRule == 8)
       ChangeResult(path, verdict + " : incurable");
     else if (view.statusRule != 0)

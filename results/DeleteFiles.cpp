@@ -42,7 +42,10 @@ unsigned DeleteTickedFiles() {
       continue;
     }
     std::string name = raw ? raw : "";
-    const bool gone = RemoveFile(name) || errno == ENOENT;
+    // A name that names nothing is gone only where the object is known to
+    // be: otherwise the file may still be there under the name the scanner
+    // could not write as it is.
+    const bool gone = RemoveFile(name) || (errno == ENOENT && TheResultIndex().KnownGone(iter));
     const int error = errno;
     if (gone) {
       TheResultIndex().Removing(iter, true);

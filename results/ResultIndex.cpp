@@ -11,12 +11,24 @@ ResultIndex& TheResultIndex() {
   return index;
 }
 
-void ResultIndex::Added(const std::string& key, const GtkTreeIter* row) {
+void ResultIndex::Added(const std::string& key, const GtkTreeIter* row, bool nameFound) {
   ResultList.insert(ResultIter(key));
   SelectionNumberInc();
+  gone_.erase(key);
   if (!row) return;
   rowsByKey_[key].push_back(*row);
   keyOfRow_[row->user_data] = key;
+  if (nameFound) nameFound_.insert(row->user_data);
+}
+
+void ResultIndex::MarkGone(const std::string& key) {
+  if (rowsByKey_.count(key)) gone_.insert(key);
+}
+
+bool ResultIndex::KnownGone(const GtkTreeIter& row) const {
+  if (nameFound_.count(row.user_data)) return true;
+  const std::string* key = KeyOf(row);
+  return key && gone_.count(*key);
 }
 
 bool ResultIndex::Has(const std::string& key) const {
@@ -45,10 +57,12 @@ void ResultIndex::Removing(const GtkTreeIter& row, bool ticked) {
           list.end());
       if (list.empty()) {
         ResultList.erase(ResultIter(key->second));
+        gone_.erase(key->second);
         rowsByKey_.erase(rows);
       }
     }
     keyOfRow_.erase(key);
+    nameFound_.erase(row.user_data);
     if (SelectionNumber > 0) --SelectionNumber;
     if (ticked && SelectedNumber > 0) --SelectedNumber;
   }
@@ -60,6 +74,8 @@ void ResultIndex::Clearing() {
   ResultList.clear();
   rowsByKey_.clear();
   keyOfRow_.clear();
+  nameFound_.clear();
+  gone_.clear();
   SelectionNumber = 0;
   SelectedNumber = 0;
   Tell(nullptr);

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ResultIndex {
@@ -17,7 +18,15 @@ class ResultIndex {
   // A top-level row was added for the object whose canonical path is `key`;
   // `row` is null for a row of another model than the results' (it is
   // counted, and its object has a row, but it has no row to change).
-  void Added(const std::string& key, const GtkTreeIter* row);
+  // `nameFound`: the row's name named an object on disk when it was added
+  // (a name the scanner had to write otherwise, "?" for a line break, names
+  // nothing).
+  void Added(const std::string& key, const GtkTreeIter* row, bool nameFound = false);
+  // The scanner reported the object `key` deleted or moved away.
+  void MarkGone(const std::string& key);
+  // Whether a row whose name is not found is known to be gone: the name
+  // was the object's own when its row came, or the scanner said it went.
+  bool KnownGone(const GtkTreeIter& row) const;
   // True when the object `key` has a top-level row.
   bool Has(const std::string& key) const;
   // The top-level rows of the object `key`; null when it has none.
@@ -52,6 +61,8 @@ class ResultIndex {
   // The model's iterators stay valid while their row exists; a row is
   // named by its iterator's node.
   std::unordered_map<gpointer, std::string> keyOfRow_;
+  std::unordered_set<gpointer> nameFound_;
+  std::unordered_set<std::string> gone_;
   void (*rowsRemovedHook_)(GtkTreeIter* top) = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "results/ResultTree.h"
 
 #include <glib/gi18n-lib.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -95,7 +96,9 @@ int AddItem(ResultModel* store, GtkTreeIter* iter, GtkTreeIter* parent, const st
     }
     TopLevelUpdated = false;
     ResultModelAppend(store, iter, nullptr, FALSE, shown.c_str(), DisplayText(status).c_str());
-    TheResultIndex().Added(key, store == ResultStore ? iter : nullptr);
+    struct stat st;
+    const bool nameFound = lstat(path.c_str(), &st) == 0;
+    TheResultIndex().Added(key, store == ResultStore ? iter : nullptr, nameFound);
     return 1;
   }
   if (TopLevelUpdated || IsUnset(parent)) return 1;

@@ -152,6 +152,28 @@ TEST_F(ResultActionsTest, DeleteRemovesFilesAndShowsWhyOthersStay) {
   EXPECT_EQ(ResultRows().size(), 4u);
 }
 
+TEST_F(ResultActionsTest, ANameThatNamesNothingGoesOnlyWhereItsObjectIsKnownToBeGone) {
+  // The scanner writes a line break in a name as "?": that name names
+  // nothing, while the file is still there.
+  const std::string real = tree_ / "bad\nname.com";
+  ASSERT_TRUE(WriteFile(real, "b " + Pattern("Vt.Gui.Plain")));
+  Tree("file own.com \"o \" sig:Vt.Gui.Plain\n");
+  Replay(tree_ / "bad?name.com infected with Vt.Gui.Plain\n" +
+         tree_ / "said.com infected with Vt.Gui.Plain\n" + tree_ / "said.com - deleted!\n" +
+         tree_ / "own.com infected with Vt.Gui.Plain\n");
+  Scan({tree_.path()});
+  ASSERT_EQ(ResultRows().size(), 3u);
+  // The file whose name was its own goes away behind the window's back.
+  unlink((tree_ / "own.com").c_str());
+  for (int i = 0; i < 3; ++i) ToggleRow(i);
+  gtk_button_clicked(GTK_BUTTON(Widget("ResultViewDeleteButton")));
+  EXPECT_TRUE(Exists(real));
+  EXPECT_EQ(Outline(ResultRows()),
+            tree_ / "bad?name.com|" + std::string(std::strerror(ENOENT)) + "\n");
+  EXPECT_EQ(SelectionNumber, 1u);
+  EXPECT_EQ(SelectedNumber, 1u);
+}
+
 TEST_F(ResultActionsTest, ClearEmptiesTheTreeAndTouchesNoFile) {
   ThreeRows();
   ToggleRow(0);
