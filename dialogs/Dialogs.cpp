@@ -7,14 +7,15 @@
 
 #include "config/InstallPaths.h"
 #include "config/Installation.h"
+#include "config/OwnedText.h"
 #include "widgets/Shell.h"
 
 namespace {
 
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using OwnedText = std::unique_ptr<gchar, GFree>;
+// The response of the open chooser's Select Folder button (its interface
+// file gives it): one of the program's own, which the chooser does not
+// take for "open what is selected".
+constexpr gint kSelectFolderResponse = 1;
 
 // The answers of the dialog that is running. The handlers inside the
 // interface files fill them while the dialog runs modally; the function
@@ -44,10 +45,12 @@ char* RunChooser(const char* file, const std::string& initial) {
   // No initial name (a settings file name not yet known): the chooser's
   // own starting folder serves.
   if (!initial.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), initial.c_str());
-  // A name kept by OK in this run only counts if OK also ended the run:
-  // Cancel or closing the window after an OK that the chooser refused (a
-  // typed folder name, for instance) is no choice.
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) != GTK_RESPONSE_OK) chosen_file.reset();
+  // A name kept by OK or Select Folder in this run only counts if that
+  // button also ended the run: Cancel or closing the window after an OK
+  // that the chooser refused (a typed folder name, for instance) is no
+  // choice.
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (response != GTK_RESPONSE_OK && response != kSelectFolderResponse) chosen_file.reset();
   gtk_widget_destroy(dialog);
   return chosen_file.release();
 }
@@ -73,6 +76,17 @@ extern "C" {
 
 int on_OKButton_clicked(GtkFileChooser* chooser) {
   chosen_file.reset(chooser ? gtk_file_chooser_get_filename(chooser) : nullptr);
+  return 0;
+}
+
+int on_SelectFolderButton_clicked(GtkFileChooser* chooser) {
+  chosen_file.reset();
+  if (!chooser) return 0;
+  OwnedText selected(gtk_file_chooser_get_filename(chooser));
+  if (selected && g_file_test(selected.get(), G_FILE_TEST_IS_DIR))
+    chosen_file = std::move(selected);
+  else
+    chosen_file.reset(gtk_file_chooser_get_current_folder(chooser));
   return 0;
 }
 

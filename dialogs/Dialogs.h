@@ -9,8 +9,9 @@
 #include <string>
 
 // Runs the open-file chooser started at `initial` (its folder is shown with
-// `initial` selected). The name confirmed with OK, in the file system's
-// encoding; null when the chooser was cancelled or closed.
+// `initial` selected). The name confirmed with OK, or the folder chosen
+// with Select Folder (the selected folder, else the one shown), in the file
+// system's encoding; null when the chooser was cancelled or closed.
 char* OpenFile(const std::string& initial);
 
 // The same with the save-file chooser.
@@ -26,6 +27,9 @@ extern "C" {
 // OK of the choosers, connected with the chooser as its argument: keeps
 // the chooser's current file name as the answer.
 int on_OKButton_clicked(GtkFileChooser* chooser);
+// Select Folder of the open chooser, connected with the chooser: keeps the
+// selected folder, or the folder shown when no folder is selected.
+int on_SelectFolderButton_clicked(GtkFileChooser* chooser);
 // Apply of the text dialog, connected with its entry: keeps the entry's
 // text as the answer.
 int on_ApplyButton_clicked(GtkEntry* entry);

@@ -110,6 +110,25 @@ TEST_F(DialogsTest, OkOnAFolderOpensItAndAClosedWindowThenGivesNothing) {
   EXPECT_TRUE(pressed);
 }
 
+// A folder is a choice of its own: Select Folder gives the selected folder,
+// or the folder shown when a file or nothing is selected.
+TEST_F(DialogsTest, SelectFolderGivesTheSelectedOrTheShownFolder) {
+  const std::string sub = dir_.Folder("sub");
+  dir_.File("sub/inner.txt");
+  Choose(sub, 1);
+  EXPECT_EQ(Text(Answer(OpenFile(sub))), sub);
+  // A file selected: the folder it is in.
+  Choose(a_, 1);
+  EXPECT_EQ(Text(Answer(OpenFile(a_))), dir_.path());
+  // Cancel after it is still no choice.
+  WhenReady([&](GtkDialog* d) { return ChooserFile(d) == a_; },
+            [](GtkDialog* d) {
+              on_SelectFolderButton_clicked(GTK_FILE_CHOOSER(d));
+              ClickResponse(d, GTK_RESPONSE_CANCEL);
+            });
+  EXPECT_EQ(Text(Answer(OpenFile(a_))), "<null>");
+}
+
 // The OK handler keeps a name whenever OK is pressed, also when the chooser
 // then refuses to end the run (a typed folder name, for instance). A run
 // that ends with Cancel after that is still no choice.
