@@ -9,7 +9,25 @@ file(MAKE_DIRECTORY "${_out}")
 
 # Each stand-in test signature as a ClamAV body signature whose name
 # carries its category the way ClamAV names do, so that the report gives
-# the same phrase for it.
+# the same phrase for it. libclamav matches a page only in its normalised
+# (lower-case) form, so each gets a second signature for that.
+function(_vt_lower_hex hex out)
+  string(TOLOWER "${hex}" hex)
+  string(LENGTH "${hex}" length)
+  math(EXPR last "${length} - 2")
+  set(lowered "")
+  foreach(at RANGE 0 ${last} 2)
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR value "0x${byte}")
+    if(value GREATER_EQUAL 65 AND value LESS_EQUAL 90)
+      math(EXPR value "${value} + 32" OUTPUT_FORMAT HEXADECIMAL)
+      string(SUBSTRING "${value}" 2 -1 byte)
+    endif()
+    string(APPEND lowered "${byte}")
+  endforeach()
+  set(${out} "${lowered}" PARENT_SCOPE)
+endfunction()
+
 set(_ndb "# ClamAV signatures of the demo tree, made from the stand-in's test signatures\n")
 foreach(_base IN ITEMS "${CMAKE_SOURCE_DIR}/data/demo/bases/standin-main.vdb"
                        "${CMAKE_SOURCE_DIR}/data/demo/mirror/daily.vdb")
@@ -36,7 +54,8 @@ foreach(_base IN ITEMS "${CMAKE_SOURCE_DIR}/data/demo/bases/standin-main.vdb"
     elseif(_category STREQUAL "hacktool")
       set(_prefix "PUA.Win.Tool")
     endif()
-    string(APPEND _ndb "${_prefix}.${_name}:0:*:${_hex}\n")
+    _vt_lower_hex("${_hex}" _page)
+    string(APPEND _ndb "${_prefix}.${_name}:0:*:${_hex}\n${_prefix}.${_name}:3:*:${_page}\n")
   endforeach()
 endforeach()
 file(WRITE "${_out}/vantor-demo.ndb" "${_ndb}")

@@ -2,7 +2,8 @@
 """Runs one end-to-end test in a desktop session of its own and leaves
 nothing behind.
 
-    run_session.py --root ROOT --work DIR [--locpath DIR] [--timeout S] TEST.py
+    run_session.py --root ROOT --work DIR [--locpath DIR] [--timeout S]
+                   [--engine standin|clamav] TEST.py
 
 The test runs under xvfb-run (its own X server) and dbus-run-session (its
 own session bus, which starts the accessibility bus and registry on
@@ -10,7 +11,8 @@ demand), in a new process session. When the test has ended, every process
 of that session must be gone: the X server, both buses, the registry, the
 program and the stand-ins. Whatever is still there after a grace period is
 named, ended by its pid, and fails the test. A test that overruns its time
-is ended the same way.
+is ended the same way. --engine names the scanner the root has in the
+scanner's place, so that the test expects that scanner's outcomes.
 """
 
 import argparse
@@ -98,6 +100,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--locpath", default="")
     parser.add_argument("--timeout", type=float, default=240)
+    parser.add_argument("--engine", choices=("standin", "clamav"), default="standin")
     parser.add_argument("test")
     args = parser.parse_args()
 
@@ -113,6 +116,7 @@ def main():
         "VT_E2E_ROOT": os.path.abspath(args.root),
         "VT_E2E_WORK": os.path.abspath(args.work),
         "VT_E2E_LOCPATH": args.locpath,
+        "VT_E2E_ENGINE": args.engine,
         "PYTHONPATH": HERE,
         # The sources stay untouched by a test run.
         "PYTHONDONTWRITEBYTECODE": "1",

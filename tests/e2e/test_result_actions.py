@@ -1,11 +1,12 @@
 """Acting on findings: Cure on two ticked rows changes their statuses to
 the scanner's outcome and adds no row; Delete removes the ticked file from
 disk and its row from the tree; Clear empties the tree and touches no
-file."""
+file. On the engine on libclamav (VT_E2E_ENGINE=clamav) Cure finds both
+files incurable and leaves them as they were."""
 
 import os
 
-from vte2e import a11y, fixtures, records, step, wait
+from vte2e import a11y, engine, fixtures, records, step, wait
 from vte2e.mainwindow import MainWindow
 
 FOLDER = "e2e_actions"
@@ -19,6 +20,21 @@ def read(path):
         return f.read()
 
 
+def cure_run(ws, program, scanner, press):
+    """Presses Cure; returns the arguments and the list file of the cure
+    run the press started: from the stand-in's records, or caught from
+    the engine while it runs."""
+    if not engine.CLAMAV:
+        press()
+        run = scanner.wait_count(2, 15, "the cure run of the scanner")[1]
+        with open(run["list_copy"], encoding="utf-8") as f:
+            return scanner.args(run), f.read()
+    watch = engine.Watch(ws.root, program.pid)
+    press()
+    run = watch.run()
+    return run.args, run.listed
+
+
 def body(s):
     ws = s.ws
     folder = ws.folder(FOLDER, fixtures.FINDINGS)
@@ -26,14 +42,15 @@ def body(s):
     incurable = os.path.join(folder, "stubborn.com")
     doomed = os.path.join(folder, "heuristic.sh")
     original_incurable = read(incurable)
-    assert PLAIN_SIGNATURE in read(curable)
+    original_curable = read(curable)
+    assert PLAIN_SIGNATURE in original_curable
 
     program = s.program().start()
     main = MainWindow(program)
     scanner = records.Log(ws.logs, "scanner")
     main.tick_targets({FOLDER})
     main.scan()
-    wait.equal(lambda: fixtures.as_tree(main.results()), fixtures.findings_tree(FOLDER), 10,
+    wait.equal(lambda: fixtures.as_tree(main.results()), engine.findings_tree(FOLDER), 10,
                "the findings of the scan", show=fixtures.show_tree)
     before = main.results()
 
@@ -43,27 +60,29 @@ def body(s):
     cure = main.button("Cure")
     wait.until(lambda: a11y.sensitive(cure), 5, "Cure to become pressable with ticked rows")
     ws.shot("two-ticked")
-    a11y.click(cure)
-    runs = scanner.wait_count(2, 15, "the cure run of the scanner")
+    cure_args, cured_list = cure_run(ws, program, scanner, lambda: a11y.click(cure))
     main.wait_scan_ended(30)
-    run = runs[1]
-    assert scanner.args(run)[1] == "-cu", f"the cure run got {scanner.args(run)}"
-    with open(run["list_copy"], encoding="utf-8") as f:
-        cured_list = f.read()
-    # Canonical paths of the ticked top-level rows, in the tree's order.
+    assert cure_args[1] == "-cu", f"the cure run got {cure_args}"
+    # Canonical paths of the ticked top-level rows, in the tree's order
+    # (the engine's workers tell their objects in the order they end).
     real_win = os.path.realpath(ws.win)
-    assert cured_list == f"{real_win}/{FOLDER}/plain-virus.exe\n{real_win}/{FOLDER}/stubborn.com\n", \
+    order = [r.name for r in before if r.name in cure_rows] if engine.CLAMAV else cure_rows
+    assert cured_list == "".join(f"{real_win}/{name}\n" for name in order), \
         f"cure list: {cured_list!r}"
 
     wait.equal(lambda: [r.status for r in main.results() if r.name in cure_rows],
-               ["cured!", "incurable"], 10, "the outcomes of the cure run")
+               [engine.cure_outcome(True), engine.cure_outcome(False)], 10,
+               "the outcomes of the cure run")
     after = main.results()
     assert [(r.name, r.level) for r in after] == [(r.name, r.level) for r in before], \
         "the cure run changed the rows: " + ", ".join(r.name for r in after)
     for r in after:
         if r.name not in cure_rows:
             assert r.status == next(b.status for b in before if b.name == r.name and b.level == r.level)
-    assert PLAIN_SIGNATURE not in read(curable), "the cured file still carries its signature"
+    if engine.CLAMAV:
+        assert read(curable) == original_curable, "the engine changed a file it cannot cure"
+    else:
+        assert PLAIN_SIGNATURE not in read(curable), "the cured file still carries its signature"
     assert read(incurable) == original_incurable, "the incurable file was changed"
     ws.shot("cured")
 

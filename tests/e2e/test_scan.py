@@ -1,14 +1,17 @@
 """A scan of one folder with findings: Start turns into Stop, the progress
 bar moves, the scan ends by itself, the findings tree holds one row per
 finding with the archive chain nested down to the infected member, and the
-scanner got the configuration and the list file that the program wrote."""
+scanner got the configuration and the list file that the program wrote.
+On the engine on libclamav (VT_E2E_ENGINE=clamav) the findings carry
+ClamAV's names, and the engine's processes and private folder are gone
+at the end."""
 
 import hashlib
 import os
 
 import pyatspi
 
-from vte2e import a11y, fixtures, records, step, wait, x11
+from vte2e import a11y, engine, fixtures, records, step, wait, x11
 from vte2e.mainwindow import MainWindow
 from vte2e.program import process_exists
 from vte2e.settings import Settings
@@ -35,15 +38,34 @@ def progress_images(main):
     return seen
 
 
+def slow_scan(ws, folder):
+    """A scan slow enough that the bar is seen moving. The stand-in waits
+    before each report line. The engine gets files that take it a while
+    (clean, so no row changes: holes that read as zeros, which libclamav
+    reads at about 100 MB/s here) and one worker, so that they end one
+    after another; and a private runtime folder of the test's own, where
+    it keeps its temporary files."""
+    if not engine.CLAMAV:
+        return {"VT_SCANNER_DELAY_MS": "150"}
+    for i in range(6):
+        with open(os.path.join(folder, f"slow-{i}.bin"), "wb") as f:
+            f.truncate(64 << 20)
+    runtime = os.path.join(ws.work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return {"XDG_RUNTIME_DIR": runtime, "VANTOR_CLAMAV_WORKERS": "1"}
+
+
 def body(s):
     ws = s.ws
-    ws.folder(FOLDER, fixtures.FINDINGS)
-    # Slow enough per report line that the bar is seen moving.
-    program = s.program(env={"VT_SCANNER_DELAY_MS": "150"}).start()
+    env = slow_scan(ws, ws.folder(FOLDER, fixtures.FINDINGS))
+    program = s.program(env=env).start()
     main = MainWindow(program)
     main.tick_targets({FOLDER})
     ws.shot("one-target-ticked")
     scanner = records.Log(ws.logs, "scanner")
+    watch = None
+    if engine.CLAMAV:
+        watch = engine.Watch(ws.root, program.pid, env["XDG_RUNTIME_DIR"])
 
     main.press_start()
     main.wait_scan_started()
@@ -61,7 +83,7 @@ def body(s):
     assert main.toolbar_start().name == "Start"
 
     # The findings, with the archive chain nested down to the member.
-    wait.equal(lambda: fixtures.as_tree(main.results()), fixtures.findings_tree(FOLDER), 10,
+    wait.equal(lambda: fixtures.as_tree(main.results()), engine.findings_tree(FOLDER), 10,
                "the findings of the scan", show=fixtures.show_tree)
     rows = main.results()
     assert not any(r.ticked for r in rows), "a finding starts ticked"
@@ -70,6 +92,10 @@ def body(s):
     ws.shot("findings-expanded")
     for name in ("Select all", "Clear"):
         assert a11y.sensitive(main.button(name)), f"{name} cannot be pressed with findings shown"
+
+    if engine.CLAMAV:
+        check_engine_run(s, watch, program, env)
+        return
 
     # What the scanner was given: the program's own configuration and a list
     # of the one ticked target, as temporary files that are gone now.
@@ -95,6 +121,25 @@ def body(s):
     assert not process_exists(int(run["pid"])), "the scanner still runs after the scan"
     for name in (list_file, conf_file):
         assert not os.path.exists(name), f"{name} is left in /tmp"
+
+
+def check_engine_run(s, watch, program, env):
+    """What the engine was given and what it left: the program's list of
+    the one ticked target and its configuration, removed now, and no
+    process or temporary file of the engine."""
+    run = watch.run()
+    args = run.args
+    assert len(args) == 4 and args[0] == "vantor" and args[1] == "-fl", f"engine arguments {args}"
+    assert args[2].startswith("-@+/tmp/vantor_scanner.") and args[3].startswith("-ini=/tmp/vantor_conf."), \
+        f"engine arguments {args}"
+    assert run.listed == FOLDER + "\n", f"the list file held {run.listed!r}"
+    wait.until(lambda: not engine.engine_processes(s.ws.root, program.pid), 10,
+               "the engine's processes to end")
+    for name in run.files():
+        assert not os.path.exists(name), f"{name} is left in /tmp"
+    assert run.private_seen, "the engine's private folder was never seen in its runtime folder"
+    left = engine.private_folders(env["XDG_RUNTIME_DIR"])
+    assert not left, f"the engine left {left} in its runtime folder"
 
 
 if __name__ == "__main__":

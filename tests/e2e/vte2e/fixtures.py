@@ -6,9 +6,8 @@ Folder names must not contain a phrase of the scanner's report ("archive",
 contains anywhere, the path included.
 """
 
-# A folder with one finding of every kind that gets a row, one kind that
-# does not (dialer, modification), a clean file, and an archive whose
-# infected member lies two containers deep.
+# A folder with findings of several kinds (each gets a row), a clean file,
+# and an archive whose infected member lies two containers deep.
 FINDINGS = (
     "infected/plain-virus.exe",
     "infected/stubborn.com",
@@ -29,6 +28,8 @@ def findings_tree(folder):
         (f"{folder}/stubborn.com", "infected with Vt.Test.Stubborn", ()),
         (f"{folder}/heuristic.sh", "probably infected with Vt.Test.Heur", ()),
         (f"{folder}/adware.html", "contains an advertising software Vt.Test.Banner", ()),
+        (f"{folder}/dialer.exe", "contains a dialer program Vt.Test.Dialer", ()),
+        (f"{folder}/variant.doc", "infected with modification of Vt.Test.Variant", ()),
         (f"{folder}/nested.zip", "archive ZIP", (
             ("inner.tar.gz", "archive TAR.GZ", (
                 ("evil.exe", "infected with Vt.Test.Plain", ()),
