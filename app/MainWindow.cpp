@@ -1,11 +1,17 @@
 #include "app/MainWindow.h"
 
+#include <glib/gi18n-lib.h>
+
+#include <cstdio>
+#include <string>
+
 #include "app/RunView.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
 #include "options/OptionsDialog.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
+#include "scan/ScanControl.h"
 #include "scan/ScanRun.h"
 #include "targets/FileList.h"
 #include "updater/UpdaterWindow.h"
@@ -23,6 +29,11 @@ void WireParts() {
 
 void Init(const VtGladeInit& init) {
   WireParts();
+  // What cannot be read as settings is not written over: it is kept for the
+  // user, and a new file is made.
+  std::string keptAside;
+  if (ConfHolder::KeepUnreadableAside(getMainConf().GetMyVantorIniFile(), &keptAside))
+    std::fprintf(stderr, "VantorGUI_Unix: %s\n", keptAside.c_str());
   // Without a settings file of the user's, this makes one from the system
   // scanner configuration.
   getMainConf().SetAllVariablesFromIniFile(nullptr);
@@ -47,9 +58,47 @@ void VantorScannerMainWindowInit(const GladeXML* xml) {
   VantorScannerMainWindow = glade_xml_get_widget(tree, "VantorScannerMainWindow");
 }
 
+namespace {
+
+// How long closing waits for a stopped scanner's end, beyond the stop's
+// own wait and kill: a killed process is reaped in a moment.
+constexpr gint64 kCloseWaitMicros = 5 * G_USEC_PER_SEC;
+
+enum { kKeepScanning = 1, kStopAndQuit = 2 };
+
+// Closing while a scan runs: the user says whether to stop it. On yes the
+// scan is stopped as Stop does and its end awaited, so that its temporary
+// files (the whole configuration, proxy password included) are removed
+// and its end is told like any other's.
+bool MayCloseDuringScan() {
+  if (ScannerPid == 0) return true;
+  GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(VantorScannerMainWindow), GTK_DIALOG_MODAL,
+                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                          _("A scan is running. Stop it and quit?"));
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(ask), "%s",
+      _("The scanner is stopped first; what it found so far stays in the history."));
+  gtk_dialog_add_buttons(GTK_DIALOG(ask), _("_Keep Scanning"), kKeepScanning, _("_Stop and Quit"),
+                         kStopAndQuit, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(ask), kKeepScanning);
+  gtk_window_set_title(GTK_WINDOW(ask), _("Quit"));
+  const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
+  gtk_widget_destroy(ask);
+  if (answer != kStopAndQuit) return false;
+  if (ScannerPid == 0) return true;  // it ended while the question was up
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
+  const gint64 deadline = g_get_monotonic_time() + kCloseWaitMicros;
+  while (ScannerPid != 0 && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+}  // namespace
+
 int on_VantorScannerMainWindow_toggled(GtkWidget*, gpointer) {
-  if (getMainConf().GetValueB("GUI_AutoSaveSettingsAtExit"))
-    on_SaveSettings_clicked(nullptr, nullptr);
+  if (!MayCloseDuringScan()) return TRUE;  // the window stays
+  if (getMainConf().GetValueB("GUI_AutoSaveSettingsAtExit")) SaveSettingsAtExit();
   return 0;
 }
 
@@ -61,7 +110,7 @@ int on_VantorScannerMainWindow_destroy(GtkWidget*, gpointer) {
 }
 
 int on_QuitItem_activate(GtkWidget*, gpointer) {
-  on_VantorScannerMainWindow_toggled(nullptr, nullptr);
+  if (on_VantorScannerMainWindow_toggled(nullptr, nullptr) != 0) return 0;
   if (VantorScannerMainWindow) gtk_widget_destroy(VantorScannerMainWindow);
   return 0;
 }

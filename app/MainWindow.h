@@ -28,8 +28,10 @@ void VantorScannerMainWindowInit(const GladeXML* xml);
 int VtMain(int argc, char** argv);
 
 extern "C" {
-// The main window is being closed: saves the settings when the user asked
-// for that. Returns 0, so the window then goes away.
+// The main window is being closed: while a scan runs, asks whether to stop
+// it and quit (TRUE, the window stays, when the answer is no); then saves
+// the settings when the user asked for that and returns 0, so the window
+// goes away.
 int on_VantorScannerMainWindow_toggled(GtkWidget* widget, gpointer data);
 // The main window is gone: the main loop ends.
 int on_VantorScannerMainWindow_destroy(GtkWidget* widget, gpointer data);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +43,15 @@ std::string ResolveLinks(const std::string& name) {
 }
 
 bool Replace(const std::string& name, const std::function<void(std::ofstream&)>& write) {
-  if (name.empty()) return false;
+  if (name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   const std::string target = ResolveLinks(name);
-  if (target.empty()) return false;
+  if (target.empty()) {
+    errno = ELOOP;
+    return false;
+  }
   std::string temp = target + ".XXXXXX";
   std::vector<char> templ(temp.begin(), temp.end());
   templ.push_back('\0');
@@ -53,23 +60,34 @@ bool Replace(const std::string& name, const std::function<void(std::ofstream&)>&
   temp.assign(templ.data());
   fchmod(fd, kPrivateMode);
 
+  // The first step that fails says why; the clean-up after it must not
+  // change that.
+  int error = 0;
+  auto failed = [&error] {
+    if (error == 0) error = errno ? errno : EIO;
+    return false;
+  };
   bool ok = true;
   {
+    errno = 0;
     std::ofstream out(temp, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) {
-      ok = false;
+      ok = failed();
     } else {
       write(out);
       out.flush();
-      ok = out.good();
+      ok = out.good() || failed();
       out.close();
-      ok = ok && !out.fail();
+      ok = (ok && !out.fail()) || failed();
     }
   }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
+  if (ok && fsync(fd) != 0) ok = failed();
+  if (close(fd) != 0 && ok) ok = failed();
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = failed();
+  if (!ok) {
+    unlink(temp.c_str());
+    errno = error;
+  }
   return ok;
 }
 

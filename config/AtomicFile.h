@@ -15,7 +15,8 @@ std::string ResolveLinks(const std::string& name);
 // Writes a new file beside the target of `name` with `write`, makes it
 // readable and writable by its owner only, and renames it over the target.
 // Returns false, leaving the old file untouched and no temporary behind,
-// when creating, writing, flushing or renaming fails or `write` says so.
+// when creating, writing, flushing or renaming fails or `write` says so;
+// errno then tells why the first step that failed did.
 bool Replace(const std::string& name, const std::function<void(std::ofstream&)>& write);
 
 }  // namespace AtomicFile

@@ -109,6 +109,13 @@ class ConfHolder {
   bool CreateIniFile(const std::string& name, ConfigPart parts);
   void WriteSettings(std::ofstream& out, VariableStore::VarParam selector);
   bool SetAllVariablesFromIniFile(const char* name);
+  // At start-up, before the user's settings file `name` is read: a file
+  // there that cannot be read as settings (no regular file, one that cannot
+  // be opened, one that holds none of the format's sections, such as binary
+  // garbage) is kept aside as `name`.unreadable, replacing an earlier one,
+  // so that a new one is made in its place. True, with `message` saying what
+  // happened, when there was such a file.
+  static bool KeepUnreadableAside(const std::string& name, std::string* message);
   bool ReadIniFile(const std::string& name);
   void ParserSettings(std::ifstream& in);
   std::map<std::string, VariableStore> ConvertVarNamesToLowCase() const;

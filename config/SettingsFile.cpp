@@ -1,7 +1,11 @@
 // The one settings-file format: writer, reader and the start-up loader.
+#include <glib/gi18n-lib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -14,6 +18,7 @@
 #include "Catalogue.h"
 #include "ConfHolder.h"
 #include "SharedParser.h"
+#include "config/OwnedText.h"
 #include "workspace/VtFileStruct.h"
 
 namespace {
@@ -366,6 +371,58 @@ bool ConfHolder::ReadIniFile(const std::string& name) {
   SetValueB("LogStatistics", true);
   SetValueB("UD_CronSummary", false);
   SetValueB("RecodeNonprintable", false);
+  return true;
+}
+
+bool ConfHolder::KeepUnreadableAside(const std::string& name, std::string* message) {
+  // Through links: a link the user made to a settings file elsewhere is
+  // theirs, and one that leads nowhere names a file still to be written.
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return false;
+  std::string why;
+  if (!S_ISREG(st.st_mode)) {
+    why = _("it is not a file");
+  } else if (st.st_size == 0) {
+    return false;
+  } else {
+    std::ifstream in(name, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+      why = g_strerror(errno);
+    } else {
+      // A file of this format holds at least one of its sections; one that
+      // holds none is no settings file, whatever it is.
+      std::string line;
+      while (std::getline(in, line)) {
+        if (Contains(line, "[GUI]") || Contains(line, "[Scanner]") || Contains(line, "[Version]") ||
+            Contains(line, "[Updater]"))
+          return false;
+      }
+      why = _("it holds no settings");
+    }
+  }
+  const std::string aside = name + ".unreadable";
+  // Only the last one is kept: an earlier file of that name goes, but never
+  // a folder with something in it.
+  struct stat old;
+  if (lstat(aside.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode))
+      rmdir(aside.c_str());
+    else
+      unlink(aside.c_str());
+  }
+  OwnedText text(nullptr);
+  if (rename(name.c_str(), aside.c_str()) == 0) {
+    // TRANSLATORS: the first %s is the settings file, the second why it cannot be read.
+    text.reset(g_strdup_printf(
+        _("The settings file %s cannot be read (%s); it was kept as %s, and a new one is made."),
+        name.c_str(), why.c_str(), aside.c_str()));
+  } else {
+    const int error = errno;
+    text.reset(g_strdup_printf(
+        _("The settings file %s cannot be read (%s), and it cannot be kept aside as %s: %s."),
+        name.c_str(), why.c_str(), aside.c_str(), g_strerror(error)));
+  }
+  if (message) *message = text.get();
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/Dialogs.h"
 
+#include <glib/gi18n-lib.h>
+
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +65,16 @@ char* OpenFile(const std::string& initial) {
 
 char* SaveFile(const std::string& initial) {
   return RunChooser("SaveFileChooserDialog.glade", initial);
+}
+
+void ShowError(const std::string& what, const std::string& why) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", what.c_str());
+  if (!why.empty())
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), _("VantorGUI_Unix"));
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 char* TextDialog() {

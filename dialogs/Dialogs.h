@@ -22,6 +22,10 @@ char* SaveFile(const std::string& initial);
 // form in the file system's encoding.
 char* TextDialog();
 
+// Shows an error: `what` went wrong, and `why`, in a modal dialog that the
+// user closes.
+void ShowError(const std::string& what, const std::string& why);
+
 // Handlers that the interface files bind by name.
 extern "C" {
 // OK of the choosers, connected with the chooser as its argument: keeps

@@ -51,6 +51,9 @@ extern options::GCharPtr SaveSetting;
 // its settings file, and clears the pending name. Nothing when none is
 // pending.
 void WritePendingSaveAs();
+// The save when the main window closes: false, and the reason on standard
+// error, when the settings could not be written.
+bool SaveSettingsAtExit();
 
 // Stores the tree of a newly loaded dialog, builds its lists and fills
 // every page from the main configuration.

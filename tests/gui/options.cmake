@@ -8,6 +8,7 @@ if(TARGET vt_standin_sendpr)
             ${CMAKE_CURRENT_SOURCE_DIR}/options/OptionsDialogTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/options/CheckModeActionsTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/options/SupportPageTest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/options/SaveFailureTest.cpp
     LIBS vt_standin_common)
   target_compile_definitions(options_dialog_test PRIVATE
     VT_STANDIN_BROWSER="$<TARGET_FILE:vt_standin_browser>"

@@ -4,5 +4,6 @@ if(TARGET VantorGUI_Unix AND TARGET vt_standin_vantor)
   vt_scan_window_test(scan_gui_test
     ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanRunTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/scan/ScanStopTest.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/scan/CureRunTest.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/scan/CureRunTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/scan/CloseDuringScanTest.cpp)
 endif()

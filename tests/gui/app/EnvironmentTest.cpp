@@ -248,16 +248,16 @@ TEST_F(EnvironmentTest, OddSettingsFiles) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"a folder",
+      {"a folder, kept aside with what is in it",
        [&] {
          ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
          ASSERT_TRUE(apptest::WriteFile(file + "/inside", "keep\n"));
        },
-       false, true,
+       false, false,
        [&] {
-         EXPECT_TRUE(IsDir(file));
-         EXPECT_EQ(ListDir(file), std::vector<std::string>{"inside"});
-         EXPECT_EQ(ReadFile(file + "/inside"), "keep\n");
+         EXPECT_TRUE(IsDir(file + ".unreadable"));
+         EXPECT_EQ(ReadFile(file + ".unreadable/inside"), "keep\n");
+         EXPECT_NE(ReadFile(file).find("[Scanner]"), std::string::npos) << "a new settings file";
        }},
       {"a link to a settings file",
        [&] {
@@ -287,14 +287,19 @@ TEST_F(EnvironmentTest, OddSettingsFiles) {
          }
          EXPECT_EQ(files, (std::vector<std::string>{"other.ini", "vantor.ini"}));
        }},
-      {"binary bytes",
+      {"binary bytes, kept aside",
        [&] {
          std::mt19937 gen(5);
          std::string bytes(1 << 16, '\0');
          for (char& c : bytes) c = static_cast<char>(gen());
          ASSERT_TRUE(apptest::WriteFile(file, bytes));
+         ASSERT_TRUE(apptest::WriteFile(home_->path() + "/bytes", bytes));
        },
-       false, false, nullptr},
+       false, false,
+       [&] {
+         EXPECT_EQ(ReadFile(file + ".unreadable"), ReadFile(home_->path() + "/bytes"));
+         EXPECT_NE(ReadFile(file).find("[Scanner]"), std::string::npos) << "a new settings file";
+       }},
       {"100 MB, settings at both ends",
        [&] {
          // Sparse: the 100 MB between the two ends are one line of zero bytes.
@@ -319,6 +324,7 @@ TEST_F(EnvironmentTest, OddSettingsFiles) {
     nftw(file.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     unlink(real.c_str());
     unlink((home_->path() + "/gone.ini").c_str());
+    nftw((file + ".unreadable").c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     c.make();
     struct stat st;
     ASSERT_EQ(lstat(file.c_str(), &st), 0);

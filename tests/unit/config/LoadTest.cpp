@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "ExpectedCatalogue.h"
@@ -396,3 +397,67 @@ int main(int argc, char** argv) {
   home.reset();
   return result;
 }
+
+namespace {
+
+// A settings file that cannot be read as one is kept aside, the last one
+// only, before a new one is made in its place; a settings file is left.
+TEST(KeepUnreadableAside, OnlyWhatIsNoSettingsFileGoesAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;  // makes the file at the name
+    bool keptAside;
+  } cases[] = {
+      {"binary garbage",
+       [](const std::string& f) {
+         vt_test::WriteFile(f, std::string("\x7f"
+                                           "ELF\0\1\2\xff[x",
+                                           10));
+       },
+       true},
+      {"a folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); }, true},
+      {"a settings file", [](const std::string& f) { vt_test::WriteFile(f, "[GUI]\n"); }, false},
+      {"a settings file without keys",
+       [](const std::string& f) { vt_test::WriteFile(f, "; comment\n[Scanner]\n"); }, false},
+      {"an empty file", [](const std::string& f) { vt_test::WriteFile(f, ""); }, false},
+      {"a link that leads nowhere yet",
+       [](const std::string& f) { ASSERT_EQ(symlink((f + ".elsewhere").c_str(), f.c_str()), 0); },
+       false},
+      {"no file", [](const std::string&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string file = dir / "vantor.ini";
+    // An earlier file kept aside: this one takes its place.
+    vt_test::WriteFile(file + ".unreadable", "older");
+    c.make(file);
+    std::string message;
+    EXPECT_EQ(ConfHolder::KeepUnreadableAside(file, &message), c.keptAside);
+    struct stat st;
+    if (c.keptAside) {
+      EXPECT_NE(lstat(file.c_str(), &st), 0) << "the name is free for a new file";
+      EXPECT_EQ(lstat((file + ".unreadable").c_str(), &st), 0);
+      EXPECT_NE(vt_test::ReadFile(file + ".unreadable"), "older");
+      EXPECT_NE(message.find(file + ".unreadable"), std::string::npos) << message;
+    } else {
+      EXPECT_TRUE(message.empty());
+      EXPECT_EQ(vt_test::ReadFile(file + ".unreadable"), "older");
+    }
+  }
+}
+
+TEST(KeepUnreadableAside, AFolderKeptBeforeWithSomethingInItStays) {
+  TempDir dir;
+  const std::string file = dir / "vantor.ini";
+  ASSERT_EQ(mkdir((file + ".unreadable").c_str(), 0700), 0);
+  vt_test::WriteFile(file + ".unreadable/mine", "keep");
+  vt_test::WriteFile(file, std::string("\0\0\0", 3));
+  std::string message;
+  EXPECT_TRUE(ConfHolder::KeepUnreadableAside(file, &message));
+  EXPECT_EQ(vt_test::ReadFile(file + ".unreadable/mine"), "keep");
+  EXPECT_EQ(vt_test::ReadFile(file), std::string("\0\0\0", 3));
+  EXPECT_NE(message.find("cannot be kept aside"), std::string::npos) << message;
+}
+
+}  // namespace
