@@ -72,7 +72,7 @@ void ShowError(const std::string& what, const std::string& why) {
                                              GTK_BUTTONS_CLOSE, "%s", what.c_str());
   if (!why.empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), _("VantorGUI_Unix"));
+  gtk_window_set_title(GTK_WINDOW(dialog), "VantorGUI_Unix");
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }
