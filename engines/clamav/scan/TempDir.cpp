@@ -21,13 +21,13 @@ bool Usable(const std::string& dir, bool mustBePrivate) {
   return access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-std::vector<std::string> Candidates(const std::string& configured) {
+std::vector<std::string> Candidates(const TempPlaces& places, const std::string& configured) {
   std::vector<std::string> out;
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   if (runtime && Usable(runtime, true)) out.push_back(runtime);
-  if (Usable("/dev/shm", false)) out.push_back("/dev/shm");
+  if (Usable(places.sharedMemory, false)) out.push_back(places.sharedMemory);
   if (Usable(configured, false)) out.push_back(configured);
-  if (Usable("/tmp", false)) out.push_back("/tmp");
+  if (Usable(places.lastResort, false)) out.push_back(places.lastResort);
   return out;
 }
 
@@ -39,7 +39,7 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 }  // namespace
 
 bool TempDir::Make(const std::string& configured) {
-  for (std::string base : Candidates(configured)) {
+  for (std::string base : Candidates(places_, configured)) {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string name = base + "/vantor-clamav.XXXXXX";
     // mkdtemp makes the folder with mode 0700.

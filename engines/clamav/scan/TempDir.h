@@ -10,12 +10,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace vtclam {
 
+// The system's folders a run may use, in their order around TempPath
+// (other ones only in the tests).
+struct TempPlaces {
+  std::string sharedMemory = "/dev/shm";
+  std::string lastResort = "/tmp";
+};
+
 class TempDir {
  public:
-  TempDir() = default;
+  explicit TempDir(TempPlaces places = TempPlaces()) : places_(std::move(places)) {}
   ~TempDir() { Remove(); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -26,6 +34,7 @@ class TempDir {
   const std::string& Path() const { return path_; }
 
  private:
+  TempPlaces places_;
   std::string path_;
 };
 

@@ -123,19 +123,31 @@ std::string EngineFixture::WriteConfig() {
   return file;
 }
 
-EngineRun EngineFixture::Run(const std::vector<std::string>& targets, const std::string& mode,
-                             const standin::test::ChildOptions& options) {
+std::vector<std::string> EngineFixture::Command(const std::vector<std::string>& targets,
+                                                const std::string& mode) {
   std::string list;
   for (const std::string& t : targets) list += t + "\n";
   testsupport::WriteFile(dir / "list", list);
   const std::string conf = WriteConfig();
-  const standin::test::RunResult r = standin::test::RunToEnd(
-      {VT_ENGINE_PROGRAM, mode, "-@+" + (dir / "list"), "-ini=" + conf}, options);
+  return {VT_ENGINE_PROGRAM, mode, "-@+" + (dir / "list"), "-ini=" + conf};
+}
+
+EngineRun EngineFixture::Run(const std::vector<std::string>& targets, const std::string& mode,
+                             const standin::test::ChildOptions& options) {
+  const standin::test::RunResult r = standin::test::RunToEnd(Command(targets, mode), options);
   EngineRun run;
   run.status = r.status;
   run.err = r.err;
   run.lines = ReadReport(r.lines);
   return run;
+}
+
+bool WaitLoaded(standin::test::Child& child) {
+  std::string line;
+  while (child.ReadLine(&line, std::chrono::seconds(60))) {
+    if (line.rfind("Total virus records:", 0) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace vtclam::test

@@ -56,8 +56,16 @@ class EngineFixture {
            const std::vector<std::string>& entries);
 
   std::string WriteConfig();
+  // The engine's command line over `targets`, its list and configuration
+  // written.
+  std::vector<std::string> Command(const std::vector<std::string>& targets,
+                                   const std::string& mode = "-fl");
   EngineRun Run(const std::vector<std::string>& targets, const std::string& mode = "-fl",
                 const standin::test::ChildOptions& options = {});
 };
+
+// Reads the engine's report until it has loaded its databases (its
+// "Total virus records" line); false when that never comes.
+bool WaitLoaded(standin::test::Child& child);
 
 }  // namespace vtclam::test

@@ -70,15 +70,8 @@ TEST(StopTest, StopsInTheMiddleAndLeavesNothing) {
     options.env["XDG_RUNTIME_DIR"] = runtime.path();
     // One worker, so that the object is surely still being scanned.
     options.env["VANTOR_CLAMAV_WORKERS"] = "1";
-    testsupport::WriteFile(f.dir / "list", f.Path(c.target) + "\n");
-    const std::string conf = f.WriteConfig();
-    standin::test::Child child({VT_ENGINE_PROGRAM, "-fl", "-@+" + (f.dir / "list"), "-ini=" + conf},
-                               options);
-    std::string line;
-    bool loaded = false;
-    while (!loaded && child.ReadLine(&line, 60s))
-      loaded = line.rfind("Total virus records:", 0) == 0;
-    ASSERT_TRUE(loaded) << child.Out() << child.Err();
+    standin::test::Child child(f.Command({f.Path(c.target)}), options);
+    ASSERT_TRUE(WaitLoaded(child)) << child.Out() << child.Err();
     // The run's private folder is there, and libclamav's folder for the
     // object appears in it once the object is being scanned.
     std::vector<std::string> inside = testsupport::ListDir(runtime.path());
