@@ -81,7 +81,17 @@ ProgramSettings::~ProgramSettings() = default;
 bool ProgramSettings::Load(std::string* problem) {
   keys_.reset(g_key_file_new());
   struct stat st;
-  if (stat(file_.c_str(), &st) != 0 && errno == ENOENT) return true;
+  if (stat(file_.c_str(), &st) != 0) {
+    const int failure = errno;
+    // Nothing to read: the file, or a folder on its way, is not there.
+    if (failure == ENOENT || failure == ENOTDIR) return true;
+    if (problem) {
+      OwnedText text(g_strdup_printf(_("The settings file %s could not be read: %s."),
+                                     file_.c_str(), g_strerror(failure)));
+      *problem = text.get();
+    }
+    return false;
+  }
   GError* error = nullptr;
   if (S_ISREG(st.st_mode) &&
       g_key_file_load_from_file(keys_.get(), file_.c_str(), G_KEY_FILE_NONE, &error))

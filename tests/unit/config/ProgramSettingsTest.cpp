@@ -28,15 +28,21 @@ constexpr TextListKey kNames{"Test", "Names"};
 
 TEST(ProgramSettings, WithoutAFileEveryKeyHasItsDefault) {
   TempDir dir;
-  ProgramSettings settings(dir / "vantorgui.conf");
-  std::string problem;
-  EXPECT_TRUE(settings.Load(&problem));
-  EXPECT_TRUE(problem.empty());
-  EXPECT_TRUE(settings.Get(kFlag));
-  EXPECT_EQ(settings.Get(kCount), 7);
-  EXPECT_EQ(settings.Get(kName), "fallback");
-  EXPECT_TRUE(settings.Get(kNames).empty());
-  EXPECT_FALSE(Exists(dir / "vantorgui.conf")) << "reading makes no file";
+  ASSERT_TRUE(WriteFile(dir / "plain", "a file, not a folder\n"));
+  // No file, and no folder for one (HOME under a regular file).
+  for (const std::string& file : {dir / "vantorgui.conf", dir / "plain/.vantor/vantorgui.conf"}) {
+    SCOPED_TRACE(file);
+    ProgramSettings settings(file);
+    std::string problem;
+    EXPECT_TRUE(settings.Load(&problem));
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_TRUE(settings.Get(kFlag));
+    EXPECT_EQ(settings.Get(kCount), 7);
+    EXPECT_EQ(settings.Get(kName), "fallback");
+    EXPECT_TRUE(settings.Get(kNames).empty());
+    EXPECT_FALSE(Exists(file)) << "reading makes no file";
+  }
+  EXPECT_EQ(ReadFile(dir / "plain"), "a file, not a folder\n");
 }
 
 TEST(ProgramSettings, ValuesAndNamesComeBackByteForByte) {
