@@ -23,8 +23,6 @@ set(VT_HOME_PAGE "https://www.vantor.example/" CACHE STRING "The vendor's home p
 set(VT_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in"
                "${VT_GENERATED_DIR}/config/InstallPaths.h" @ONLY)
-# Until every folder names the header by its new place.
-file(WRITE "${VT_GENERATED_DIR}/app/InstallPaths.h" "#pragma once\n#include \"config/InstallPaths.h\"\n")
 
 add_library(vt_paths INTERFACE)
 target_include_directories(vt_paths INTERFACE "${VT_GENERATED_DIR}")

@@ -6,11 +6,12 @@
 
 #include "Catalogue.h"
 #include "ConfHolder.h"
+#include "config/OwnedText.h"
 
 namespace {
 
 std::string DirName(const std::string& path) {
-  std::unique_ptr<gchar, decltype(&g_free)> dir(g_path_get_dirname(path.c_str()), g_free);
+  OwnedText dir(g_path_get_dirname(path.c_str()));
   return dir.get();
 }
 

@@ -1,5 +1,6 @@
-// Where the programs and data files that the program uses are, and how long
-// a scan's child waits before it starts the scanner. Filled from the
+// Where the programs and data files that the program uses are, and the
+// few delays of its own (a scan's child's wait before it starts the
+// scanner, how long the updater window shows a result). Filled from the
 // configure-time installation paths; the program never changes it. Tests
 // point it, in one place, at the source tree's data and at programs of
 // their own build.
@@ -16,6 +17,9 @@ struct Installation {
   std::string gladeDir;             // the *.glade interface files
   std::string iconDir;              // the *.xpm icons
   long scannerStartDelayMs = 1000;  // the child's wait before the scanner
+  // How long the updater window shows a result that is no failure before
+  // it closes.
+  unsigned updaterResultShowMs = 5000;
 
   // gladeDir + "/" + `file` ("FileChooserDialog.glade").
   std::string GladeFile(const char* file) const;

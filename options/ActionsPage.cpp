@@ -25,13 +25,9 @@ namespace {
 const char* const kActionWords[] = {"Report", "Cure", "Delete"};
 constexpr int kActionCount = sizeof(kActionWords) / sizeof(kActionWords[0]);
 
-struct ActionBox {
-  const char* key;  // the widget has the key's name
-  GtkWidget** widget;
-};
-
-// In the order the page is filled.
-const ActionBox kActionBoxes[] = {
+// In the order the page is filled; each box has the name of the key it
+// edits.
+const WidgetName kActionBoxes[] = {
     {"InfectedFiles", &InfectedFiles},
     {"IncurableFiles", &IncurableFiles},
     {"ActionRiskware", &ActionRiskware},
@@ -44,6 +40,7 @@ const ActionBox kActionBoxes[] = {
     {"ActionAdware", &ActionAdware},
     {"SuspiciousFiles", &SuspiciousFiles},
 };
+constexpr WidgetTable kActionWidgets(kActionBoxes);
 
 void StoreAction(GtkComboBox* box, const char* key) {
   const int index = gtk_combo_box_get_active(box);
@@ -61,17 +58,16 @@ int actions_set_default_helper(const char* word) {
   return 0;
 }
 
-int Actions_SetDefault(const GladeXML* xml) {
-  for (const ActionBox& box : kActionBoxes) {
-    *box.widget = glade_xml_get_widget(const_cast<GladeXML*>(xml), box.key);
-    const std::string word = OptionsConf.GetValueS(box.key);
+int Actions_SetDefault(const GladeXML*) {
+  for (const WidgetName& box : kActionBoxes) {
+    const std::string word = OptionsConf.GetValueS(box.name);
     gtk_combo_box_set_active(GTK_COMBO_BOX(*box.widget), actions_set_default_helper(word.c_str()));
   }
   return 0;
 }
 
-void ForgetActionWidgets() {
-  for (const ActionBox& box : kActionBoxes) *box.widget = nullptr;
+const WidgetTable& ActionPageWidgets() {
+  return kActionWidgets;
 }
 
 extern "C" {

@@ -5,6 +5,8 @@
 #include "config/ConfHolder.h"
 #include "config/Installation.h"
 #include "options/OptionsDialog.h"
+#include "widgets/Shell.h"
+#include "widgets/WidgetTable.h"
 
 extern "C" {
 GtkWidget* engine_path_entry = nullptr;
@@ -44,13 +46,13 @@ GtkWidget* hbox_limit_log_control = nullptr;
 
 namespace {
 
-struct Binding {
-  const char* name;
-  GtkWidget** widget;
-};
+// One advanced dialog at a time; cleared when it is destroyed.
+GtkWidget* dialogWindow = nullptr;
+GladeXML* advancedXml = nullptr;
+GtkWidget* advancedNotebook = nullptr;
 
 // Every widget the dialog's code touches, under its own name.
-const Binding kWidgets[] = {
+const WidgetName kWidgetNames[] = {
     {"engine_path_entry", &engine_path_entry},
     {"update_path_entry", &update_path_entry},
     {"temp_path_entry", &temp_path_entry},
@@ -84,21 +86,16 @@ const Binding kWidgets[] = {
     {"sys_log_panel", &sys_log_panel},
     {"log_file_name_panel", &log_file_name_panel},
     {"hbox_limit_log_control", &hbox_limit_log_control},
+    {"NoteBookAdvanced", &advancedNotebook},
 };
-
-// One advanced dialog at a time; cleared when it is destroyed.
-GtkWidget* dialogWindow = nullptr;
-GladeXML* advancedXml = nullptr;
-GtkWidget* advancedNotebook = nullptr;
+constexpr WidgetTable kWidgets(kWidgetNames);
 // LogFileName of a fresh configuration: what the file name entry offers
 // while the log goes to the system log.
 std::string defaultLogFileName;
 
 void ForgetDialog(GtkWidget*, gpointer) {
-  dialogWindow = nullptr;
   advancedXml = nullptr;
-  advancedNotebook = nullptr;
-  for (const Binding& b : kWidgets) *b.widget = nullptr;
+  kWidgets.Forget();
   ForgetAdvancedLists();
 }
 
@@ -139,6 +136,7 @@ void FillScannedFiles(ConfHolder& source) {
 
 void FillLogging(ConfHolder& source) {
   const std::string logFile = source.GetValueS("LogFileName");
+  const bool syslog = logFile == "syslog";
   SetEntry(updater_log_file_entry, source.GetValueS("UD_LogFileName"));
   SetEntry(file_name_entry, logFile);
   gtk_combo_box_set_active(
@@ -152,17 +150,17 @@ void FillLogging(ConfHolder& source) {
   gtk_combo_box_set_active(
       GTK_COMBO_BOX(updater_log_level_optionmenu),
       GetIndex_updater_log_level_optionmenu(source.GetValueS("UD_LogLevel").c_str()));
-  if (logFile == "syslog") {
+  if (syslog) {
     SetActive(sys_log_radiobutton, true);
     SetEntry(file_name_entry, defaultLogFileName);
     // The file-name button's handler may have stored the entry on the way.
     source.SetValueS("LogFileName", "syslog");
-    gtk_widget_set_sensitive(log_file_name_panel, FALSE);
   } else {
     SetActive(file_name_radiobutton, true);
-    gtk_widget_set_sensitive(sys_log_panel, FALSE);
     SetEntry(file_name_entry, logFile);
   }
+  // Then what can be changed, from what the page shows now.
+  gtk_widget_set_sensitive(syslog ? log_file_name_panel : sys_log_panel, FALSE);
   gtk_widget_set_sensitive(hbox_limit_log_control, IsActive(limit_log_checkbutton));
   const bool byType = IsActive(by_type_sm_radiobutton);
   gtk_widget_set_sensitive(ExectionsList, byType);
@@ -194,16 +192,8 @@ GtkWidget* AdvancedDialogWindow() {
 }
 
 extern "C" int on_AdvancedOpt_activate(GtkWidget*, gpointer) {
-  if (dialogWindow) {
-    gtk_window_present(GTK_WINDOW(dialogWindow));
-    return 0;
-  }
-  VtGladeInit init;
-  GtkWidget* dialog = init.Open(TheInstallation().GladeFile("Advanced.glade").c_str(), "Advanced");
-  if (!dialog) return 0;
-  dialogWindow = dialog;
-  g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetDialog), nullptr);
-  AdvancedInit(init);
+  OpenOrPresent(&dialogWindow, TheInstallation().GladeFile("Advanced.glade").c_str(), "Advanced",
+                AdvancedInit);
   return 0;
 }
 
@@ -214,13 +204,13 @@ void AdvancedInit(const VtGladeInit& init) {
   defaultLogFileName = working.GetValueS("LogFileName");
   working = getMainConf();
   advancedXml = init.xml;
+  if (dialogWindow) g_signal_connect(dialogWindow, "destroy", G_CALLBACK(ForgetDialog), nullptr);
   // Every widget first: the handlers that run while the pages are filled
   // reach into this dialog through them.
-  for (const Binding& b : kWidgets) *b.widget = glade_xml_get_widget(advancedXml, b.name);
+  kWidgets.Bind(advancedXml);
   InitExectionList(advancedXml);
   InitVirusBaseList(advancedXml);
   Advanced_SetDefault(working, advanced::PageAll);
-  advancedNotebook = glade_xml_get_widget(advancedXml, "NoteBookAdvanced");
 }
 
 int Advanced_SetDefault(ConfHolder& source, int page) {

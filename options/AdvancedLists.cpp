@@ -68,7 +68,7 @@ extern "C" {
 
 int on_AddVirusBaseButton_clicked(GtkWidget*, gpointer) {
   if (!virusBaseStore) return 0;
-  options::GCharPtr name(OpenFile(getMainConf().GetMyVantorIniFile()));
+  OwnedText name(OpenFile(getMainConf().GetMyVantorIniFile()));
   if (name) Append(virusBaseStore, "VirusBase", name.get());
   return 0;
 }
@@ -80,7 +80,7 @@ int on_DeleteVirusBaseButton_clicked(GtkTreeView* view, gpointer) {
 
 int on_add_ft_button_clicked(GtkWidget*, gpointer) {
   if (!fileTypesStore) return 0;
-  options::GCharPtr text(TextDialog());
+  OwnedText text(TextDialog());
   if (text) Append(fileTypesStore, "FilesTypes", text.get());
   return 0;
 }

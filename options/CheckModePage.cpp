@@ -14,9 +14,18 @@ GtkWidget* AdvancedOptionsButton = nullptr;
 
 namespace {
 
-GtkWidget* Lookup(const GladeXML* xml, const char* name) {
-  return glade_xml_get_widget(const_cast<GladeXML*>(xml), name);
-}
+GtkWidget* FastCheckMode = nullptr;
+GtkWidget* FullCheckMode = nullptr;
+GtkWidget* AdvancedCheckMode = nullptr;
+
+const WidgetName kCheckModeNames[] = {
+    {"InfoLabel", &InfoLabel},
+    {"AdvancedOptionsButton", &AdvancedOptionsButton},
+    {"FastCheckMode", &FastCheckMode},
+    {"FullCheckMode", &FullCheckMode},
+    {"AdvancedCheckMode", &AdvancedCheckMode},
+};
+constexpr WidgetTable kCheckModeWidgets(kCheckModeNames);
 
 // What choosing a mode does. It runs on every toggle, on and off: the
 // button being left toggles first and the chosen one last, so the chosen
@@ -30,27 +39,21 @@ void ChooseMode(const char* word, const char* markup, bool advanced, Mode mode) 
 
 }  // namespace
 
-int Checking_SetDefault(const GladeXML* xml) {
+int Checking_SetDefault(const GladeXML*) {
   const std::string mode = OptionsConf.GetValueS("GUI_CheckMode");
-  InfoLabel = Lookup(xml, "InfoLabel");
-  AdvancedOptionsButton = Lookup(xml, "AdvancedOptionsButton");
   SaveSetting.reset();
   // Only switching a button on moves the group's selection; a word that is
   // none of the three leaves the file's own choice.
-  GtkWidget* advanced = Lookup(xml, "AdvancedCheckMode");
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Lookup(xml, "FastCheckMode")), mode == "Fast");
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Lookup(xml, "FullCheckMode")), mode == "Full");
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(advanced), mode == "Advanced");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FastCheckMode), mode == "Fast");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FullCheckMode), mode == "Full");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(AdvancedCheckMode), mode == "Advanced");
   gtk_widget_set_sensitive(AdvancedOptionsButton,
-                           gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(advanced)));
+                           gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(AdvancedCheckMode)));
   return 0;
 }
 
-void ForgetOptionsPageWidgets() {
-  InfoLabel = nullptr;
-  AdvancedOptionsButton = nullptr;
-  ForgetActionWidgets();
-  ForgetProgramWidgets();
+const WidgetTable& CheckModePageWidgets() {
+  return kCheckModeWidgets;
 }
 
 extern "C" {

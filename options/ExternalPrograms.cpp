@@ -11,14 +11,11 @@
 #include <memory>
 
 #include "config/Installation.h"
+#include "config/OwnedText.h"
 
 namespace options {
 
 namespace {
-
-struct GFree {
-  void operator()(gchar* p) const { g_free(p); }
-};
 
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
@@ -58,26 +55,25 @@ bool RunAndWait(const std::vector<std::string>& argv, std::string* why) {
   std::vector<gchar*> c = CArgv(argv);
   GError* error = nullptr;
   gint status = 0;
-  auto say = [why](std::unique_ptr<gchar, GFree> text) {
+  auto say = [why](OwnedText text) {
     if (why) *why = text.get();
   };
   // Standard output and error stay the program's own.
   if (!g_spawn_sync(nullptr, c.data(), nullptr,
                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_CHILD_INHERITS_STDIN),
                     nullptr, nullptr, nullptr, nullptr, &status, &error)) {
-    say(std::unique_ptr<gchar, GFree>(
-        g_strdup_printf(_("%s could not be started: %s"), argv.front().c_str(),
-                        error ? error->message : _("unknown error"))));
+    say(OwnedText(g_strdup_printf(_("%s could not be started: %s"), argv.front().c_str(),
+                                  error ? error->message : _("unknown error"))));
     Complain(argv.front(), error);
     return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   if (WIFSIGNALED(status)) {
-    say(std::unique_ptr<gchar, GFree>(
+    say(OwnedText(
         g_strdup_printf(_("%s was ended by signal %d."), argv.front().c_str(), WTERMSIG(status))));
   } else {
-    say(std::unique_ptr<gchar, GFree>(g_strdup_printf(_("%s ended with exit status %d."),
-                                                      argv.front().c_str(), WEXITSTATUS(status))));
+    say(OwnedText(g_strdup_printf(_("%s ended with exit status %d."), argv.front().c_str(),
+                                  WEXITSTATUS(status))));
   }
   return false;
 }

@@ -1,5 +1,4 @@
 #include "options/OptionsDialog.h"
-#include "options/CheckModeMarkup.h"
 
 #include <dirent.h>
 #include <glib/gi18n-lib.h>
@@ -11,12 +10,15 @@
 #include "config/Installation.h"
 #include "config/PerUserBase.h"
 #include "dialogs/Dialogs.h"
+#include "options/CheckModeMarkup.h"
 #include "options/OptionsPages.h"
 #include "targets/FileList.h"
+#include "widgets/Shell.h"
 #include "widgets/Table.h"
+#include "widgets/WidgetTable.h"
 
 ConfHolder OptionsConf;
-options::GCharPtr SaveSetting;
+OwnedText SaveSetting;
 
 extern "C" {
 GtkWidget* ScannerPathEntry = nullptr;
@@ -41,22 +43,30 @@ GtkWidget* optionsNotebook = nullptr;
 GtkListStore* excludeStore = nullptr;  // the view holds the only reference
 GtkWidget* loadBasesView = nullptr;
 
-GtkWidget* Lookup(const GladeXML* xml, const char* name) {
-  return glade_xml_get_widget(const_cast<GladeXML*>(xml), name);
-}
+const WidgetName kDialogNames[] = {
+    {"ScannerPathEntry", &ScannerPathEntry},
+    {"UpdaterPathEntry", &UpdaterPathEntry},
+    {"ProxyPassword", &ProxyPassword},
+    {"ProxyLogin", &ProxyLogin},
+    {"AutoSaveSettingsAtExit", &AutoSaveSettingsAtExit},
+    {"ClearStatisticsAtCheckButton", &ClearStatisticsAtCheckButton},
+    {"engine_ver_label", &engine_ver_label},
+    {"shell_ver_label", &shell_ver_label},
+    {"last_update_time_label", &last_update_time_label},
+    {"total_viruses_label", &total_viruses_label},
+    {"NoteBookOptions", &optionsNotebook},
+};
+constexpr WidgetTable kDialogWidgets(kDialogNames);
+
+// Every widget table of the dialog and its pages.
+const WidgetTable* const kTables[] = {&kDialogWidgets, &ActionPageWidgets(),
+                                      &CheckModePageWidgets(), &ProgramWidgets()};
 
 void ForgetDialog(GtkWidget*, gpointer) {
-  dialogWindow = nullptr;
   optionsXml = nullptr;
-  optionsNotebook = nullptr;
   excludeStore = nullptr;
   loadBasesView = nullptr;
-  for (GtkWidget** w : {&ScannerPathEntry, &UpdaterPathEntry, &ProxyPassword, &ProxyLogin,
-                        &AutoSaveSettingsAtExit, &ClearStatisticsAtCheckButton, &engine_ver_label,
-                        &shell_ver_label, &last_update_time_label, &total_viruses_label}) {
-    *w = nullptr;
-  }
-  ForgetOptionsPageWidgets();
+  for (const WidgetTable* table : kTables) table->Forget();
 }
 
 void SetEntry(GtkWidget* entry, const std::string& text) {
@@ -64,9 +74,6 @@ void SetEntry(GtkWidget* entry, const std::string& text) {
 }
 
 void FillGeneralPage() {
-  ScannerPathEntry = Lookup(optionsXml, "ScannerPathEntry");
-  AutoSaveSettingsAtExit = Lookup(optionsXml, "AutoSaveSettingsAtExit");
-  ClearStatisticsAtCheckButton = Lookup(optionsXml, "ClearStatisticsAtCheckButton");
   SetEntry(ScannerPathEntry, OptionsConf.GetValueS("GUI_ScannerPath"));
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(AutoSaveSettingsAtExit),
                                OptionsConf.GetValueB("GUI_AutoSaveSettingsAtExit"));
@@ -77,19 +84,12 @@ void FillGeneralPage() {
 
 void FillProgramsPage() {
   Programs_SetDefault(optionsXml);
-  UpdaterPathEntry = Lookup(optionsXml, "UpdaterPathEntry");
-  ProxyPassword = Lookup(optionsXml, "ProxyPassword");
-  ProxyLogin = Lookup(optionsXml, "ProxyLogin");
   SetEntry(UpdaterPathEntry, OptionsConf.GetValueS("GUI_UpdaterPath"));
   SetEntry(ProxyPassword, OptionsConf.GetValueS("UD_ProxyPassword"));
   SetEntry(ProxyLogin, OptionsConf.GetValueS("UD_ProxyLogin"));
 }
 
 void FillInformationPage() {
-  engine_ver_label = Lookup(optionsXml, "engine_ver_label");
-  shell_ver_label = Lookup(optionsXml, "shell_ver_label");
-  last_update_time_label = Lookup(optionsXml, "last_update_time_label");
-  total_viruses_label = Lookup(optionsXml, "total_viruses_label");
   FileListTable_SetDefault();
   gtk_label_set_text(GTK_LABEL(engine_ver_label), OptionsConf.GetValueS("EngineVersion").c_str());
   gtk_label_set_text(GTK_LABEL(shell_ver_label), OptionsConf.GetValueS("ShellVersion").c_str());
@@ -112,17 +112,8 @@ GtkWidget* OptionsDialogWindow() {
 }
 
 extern "C" int on_OptionButton_clicked(GtkWidget*, gpointer) {
-  if (dialogWindow) {
-    gtk_window_present(GTK_WINDOW(dialogWindow));
-    return 0;
-  }
-  VtGladeInit init;
-  GtkWidget* dialog =
-      init.Open(TheInstallation().GladeFile("OptionsDialog.glade").c_str(), "OptionsDialog");
-  if (!dialog) return 0;
-  dialogWindow = dialog;
-  g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetDialog), nullptr);
-  OptionsDialogInit(init);
+  OpenOrPresent(&dialogWindow, TheInstallation().GladeFile("OptionsDialog.glade").c_str(),
+                "OptionsDialog", OptionsDialogInit);
   return 0;
 }
 
@@ -132,6 +123,10 @@ extern "C" int InitScannerOptionsDialog() {
 
 void OptionsDialogInit(const VtGladeInit& init) {
   optionsXml = init.xml;
+  if (dialogWindow) g_signal_connect(dialogWindow, "destroy", G_CALLBACK(ForgetDialog), nullptr);
+  // Every widget first: the handlers that run while the pages are filled
+  // reach into this dialog through them.
+  for (const WidgetTable* table : kTables) table->Bind(optionsXml);
   InitExludePathsList(optionsXml);
   InitLoadBasesTreeView(optionsXml);
   InitNoteBook(optionsXml);
@@ -265,7 +260,7 @@ int on_ClearStatisticsAtCheckButton_toggled(GtkToggleButton* button, gpointer) {
 
 int on_AddExcludePathButton_clicked(GtkWidget*, gpointer) {
   if (!excludeStore) return 0;
-  options::GCharPtr name(OpenFile("/"));
+  OwnedText name(OpenFile("/"));
   if (!name) return 0;
   InsertRow(excludeStore, 1, name.get(), -1);
   OptionsConf.GetValueV("ExcludePaths").push_back(name.get());

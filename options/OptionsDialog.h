@@ -9,17 +9,12 @@
 #include <memory>
 
 #include "config/ConfHolder.h"
+#include "config/OwnedText.h"
 #include "widgets/Shell.h"
 
 class Table;
 
 namespace options {
-
-struct GFreeDeleter {
-  void operator()(char* p) const { g_free(p); }
-};
-// A string handed out by GLib or GTK, freed with g_free.
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 // Notebook pages of the options dialog, and the two values that address
 // no single page.
@@ -45,7 +40,7 @@ GtkListStore* NewPathList(Table& table);
 extern ConfHolder OptionsConf;
 // A settings file chosen with "Save as" and not yet written: the next Apply
 // of either options dialog writes it. Null when none is pending.
-extern options::GCharPtr SaveSetting;
+extern OwnedText SaveSetting;
 
 // Writes the main configuration to the pending "Save as" file, makes that
 // its settings file, and clears the pending name. Nothing when none is

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "widgets/WidgetTable.h"
+
 // Fills the check-mode page; drops a pending "Save as".
 int Checking_SetDefault(const GladeXML* xml);
 // Fills the eleven action combo boxes.
@@ -23,10 +25,12 @@ int Programs_SetDefault(const GladeXML* xml);
 // failed; anything but a regular file shows "NotFile" and sends nothing.
 void SendFileForAnalysis(const std::string& path);
 
-// Forget the widgets of these pages when their dialog goes away.
-void ForgetOptionsPageWidgets();
-void ForgetActionWidgets();
-void ForgetProgramWidgets();
+// The widgets of these pages, bound when their dialog opens and forgotten
+// when it goes. The fills below take the interface tree only because their
+// callers name it; they fill the bound widgets.
+const WidgetTable& ActionPageWidgets();
+const WidgetTable& CheckModePageWidgets();
+const WidgetTable& ProgramWidgets();
 
 extern "C" {
 // Widgets of the open dialog, named like them; null while none is open.

@@ -58,7 +58,7 @@ int on_SaveSettings1_clicked(GtkWidget*, gpointer) {
 }
 
 int on_LoadSettings1_clicked(GtkWidget*, gpointer) {
-  options::GCharPtr name(OpenFile(OptionsConf.GetMyVantorIniFile()));
+  OwnedText name(OpenFile(OptionsConf.GetMyVantorIniFile()));
   if (!name) return 0;
   OptionsConf.SetMyVantorIniFile(name.get());
   OptionsConf.SetAllVariablesFromIniFile(nullptr);
@@ -73,7 +73,7 @@ int on_SaveSettings_clicked(GtkWidget*, gpointer) {
 
 int on_SaveSettings2_clicked(GtkWidget*, gpointer) {
   ConfHolder& main = getMainConf();
-  options::GCharPtr name(SaveFile(main.GetMyVantorIniFile()));
+  OwnedText name(SaveFile(main.GetMyVantorIniFile()));
   if (!name) return 0;
   main.SetMyVantorIniFile(name.get());
   SaveOrSay(main, name.get());
@@ -82,7 +82,7 @@ int on_SaveSettings2_clicked(GtkWidget*, gpointer) {
 
 int on_LoadSettings_clicked(GtkWidget*, gpointer) {
   ConfHolder& main = getMainConf();
-  options::GCharPtr name(OpenFile(main.GetMyVantorIniFile()));
+  OwnedText name(OpenFile(main.GetMyVantorIniFile()));
   if (!name) return 0;
   main.SetMyVantorIniFile(name.get());
   main.SetAllVariablesFromIniFile(nullptr);

@@ -18,17 +18,24 @@ GtkWidget* BrowserComboBoxEntry = nullptr;
 GtkWidget* MailComboBoxEntry = nullptr;
 }
 
-int Programs_SetDefault(const GladeXML* xml) {
-  BrowserComboBoxEntry = glade_xml_get_widget(const_cast<GladeXML*>(xml), "BrowserComboBoxEntry");
-  MailComboBoxEntry = glade_xml_get_widget(const_cast<GladeXML*>(xml), "MailComboBoxEntry");
+namespace {
+
+const WidgetName kProgramNames[] = {
+    {"BrowserComboBoxEntry", &BrowserComboBoxEntry},
+    {"MailComboBoxEntry", &MailComboBoxEntry},
+};
+constexpr WidgetTable kProgramWidgets(kProgramNames);
+
+}  // namespace
+
+int Programs_SetDefault(const GladeXML*) {
   gtk_combo_box_set_active(GTK_COMBO_BOX(BrowserComboBoxEntry), 0);
   gtk_combo_box_set_active(GTK_COMBO_BOX(MailComboBoxEntry), 0);
   return 0;
 }
 
-void ForgetProgramWidgets() {
-  BrowserComboBoxEntry = nullptr;
-  MailComboBoxEntry = nullptr;
+const WidgetTable& ProgramWidgets() {
+  return kProgramWidgets;
 }
 
 namespace {
@@ -93,7 +100,7 @@ int on_VantorComButton_clicked(GtkWidget*, gpointer) {
 }
 
 int on_SendFileForCheckButton_clicked(GtkWidget*, gpointer) {
-  options::GCharPtr name(OpenFile("/"));
+  OwnedText name(OpenFile("/"));
   if (name) SendFileForAnalysis(name.get());  // nothing chosen: nothing to send
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "results/DeleteFiles.h"
 #include "results/ResultIndex.h"
 #include "results/ResultTree.h"
+#include "widgets/WidgetTable.h"
 
 unsigned int SelectionNumber = 0;
 unsigned int SelectedNumber = 0;
@@ -18,10 +19,6 @@ GtkWidget* ActionBox = nullptr;
 GtkWidget* CureButton = nullptr;
 
 namespace {
-
-GtkWidget* Lookup(const GladeXML* xml, const char* name) {
-  return glade_xml_get_widget(const_cast<GladeXML*>(xml), name);
-}
 
 void SetSensitive(GtkWidget* widget, bool sensitive) {
   if (widget) gtk_widget_set_sensitive(widget, sensitive);

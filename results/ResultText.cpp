@@ -1,4 +1,5 @@
 #include "results/ResultText.h"
+#include "config/OwnedText.h"
 
 #include <glib.h>
 
@@ -6,13 +7,12 @@
 
 std::string DisplayText(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  std::unique_ptr<gchar, decltype(&g_free)> valid(
-      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), g_free);
+  OwnedText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   return valid.get();
 }
 
 std::string DisplayFileName(const std::string& name) {
   if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return name;
-  std::unique_ptr<gchar, decltype(&g_free)> shown(g_filename_display_name(name.c_str()), g_free);
+  OwnedText shown(g_filename_display_name(name.c_str()));
   return shown.get();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/OwnedText.h"
 #include "results/ResultActions.h"
 #include "results/ResultIndex.h"
 #include "results/ResultText.h"
@@ -32,7 +33,7 @@ void ChangeResultByKey(const std::string& key, const std::string& status) {
 
 std::string ShownName(const std::string& path, bool basename) {
   if (!basename) return path;
-  std::unique_ptr<gchar, decltype(&g_free)> base(g_path_get_basename(path.c_str()), g_free);
+  OwnedText base(g_path_get_basename(path.c_str()));
   return base.get();
 }
 

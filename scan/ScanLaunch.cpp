@@ -10,6 +10,7 @@
 
 #include "config/ConfHolder.h"
 #include "config/InstallPaths.h"
+#include "config/OwnedText.h"
 #include "config/Installation.h"
 #include "results/ResultTree.h"
 #include "scan/ScanControl.h"
@@ -61,11 +62,10 @@ std::string LineBreakProblem(const std::string& name) {
     else
       shown += c;
   }
-  std::unique_ptr<gchar, decltype(&g_free)> text(
+  OwnedText text(
       // TRANSLATORS: %s is a file or folder name, its line breaks shown as \n.
       g_strdup_printf(_("Could not start the scanner: the target name \"%s\" holds a line break"),
-                      shown.c_str()),
-      g_free);
+                      shown.c_str()));
   return text.get();
 }
 
@@ -96,9 +96,9 @@ std::string CreateTempFile(std::string templ) {
 }
 
 std::string ScanStartProblem(int error) {
-  std::unique_ptr<gchar, decltype(&g_free)> text(
+  OwnedText text(
       // TRANSLATORS: %s is the system's text for what went wrong.
-      g_strdup_printf(_("Could not start the scanner: %s"), g_strerror(error)), g_free);
+      g_strdup_printf(_("Could not start the scanner: %s"), g_strerror(error)));
   return text.get();
 }
 
@@ -127,7 +127,7 @@ void PrepareCureList(std::string& listFile, std::string& confFile, std::string& 
     gboolean ticked = FALSE;
     gchar* raw = nullptr;
     gtk_tree_model_get(model, &iter, 0, &ticked, 1, &raw, -1);
-    std::unique_ptr<gchar, decltype(&g_free)> name(raw, g_free);
+    OwnedText name(raw);
     if (!ticked || !raw) continue;
     std::string path = RealPath(raw);
     if (path.empty()) path = RealPath(std::string(paths::WorkDir) + raw);

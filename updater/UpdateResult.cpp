@@ -17,20 +17,16 @@
 #include <memory>
 
 #include "config/ConfHolder.h"
+#include "config/OwnedText.h"
 
 namespace updater {
 
 namespace {
 
-struct GFree {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using GString = std::unique_ptr<gchar, GFree>;
-
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  GString text(g_strdup_vprintf(format, args));
+  OwnedText text(g_strdup_vprintf(format, args));
   va_end(args);
   return text ? std::string(text.get()) : std::string();
 }
@@ -67,7 +63,7 @@ long Count(const std::string& text) {
 }
 
 std::string DisplayName(const std::string& file) {
-  GString shown(g_filename_display_name(file.c_str()));
+  OwnedText shown(g_filename_display_name(file.c_str()));
   return shown ? std::string(shown.get()) : std::string();
 }
 
@@ -341,7 +337,7 @@ bool SaveUpdateInto(const ConfHolder& current, const std::string& when, long rec
 std::string Printable(const std::string& text) {
   std::string bytes = text;
   std::replace(bytes.begin(), bytes.end(), '\0', '?');
-  GString valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+  OwnedText valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
   std::string out;
   std::size_t count = 0;
   for (const gchar* p = valid.get(); *p; p = g_utf8_next_char(p)) {

@@ -15,15 +15,15 @@
 #include "options/OptionsDialog.h"
 #include "updater/UpdaterProcess.h"
 #include "widgets/Shell.h"
+#include "widgets/WidgetTable.h"
 
 extern "C" {
 GtkWidget* wd = nullptr;
 pthread_t tid = 0;
 }
+GtkWidget* UpdaterWndow = nullptr;
 
 namespace updater {
-
-unsigned ResultShowMs = kResultShowMs;
 
 namespace {
 
@@ -176,7 +176,7 @@ void ShowResult(Run* run, const Outcome& outcome) {
   // A failure waits for the user; anything else has been said once it has
   // been seen for a moment.
   if (outcome.verdict != Verdict::Failure) {
-    run->closeTimer = g_timeout_add(ResultShowMs, CloseAfterResult, run);
+    run->closeTimer = g_timeout_add(TheInstallation().updaterResultShowMs, CloseAfterResult, run);
   }
 }
 
@@ -262,6 +262,43 @@ void NotStarted(Run* run, const std::string& why) {
   Conclude(run);
 }
 
+// A new window: the run it shows starts, or an updater whose window was
+// closed with its frame gets it (it still works, so it gets its Stop back).
+void StartRunIn(const VtGladeInit& init) {
+  GtkWidget* window = wd;
+  if (Run* going = WindowlessRun()) {
+    ShowIn(going, window, init);
+    return;
+  }
+  auto owned = std::make_unique<Run>();
+  Run* run = owned.get();
+  Runs().push_back(std::move(owned));
+  ShowIn(run, window, init);
+
+  // The log is where the settings say the updater writes it; only what
+  // this run adds to it is the run's.
+  run->program = TheInstallation().updater;
+  run->logPath = getMainConf().GetValueS("UD_LogFileName");
+  run->logMark = MarkLog(run->logPath);
+  std::string error;
+  run->pid = StartInOwnGroup(run->program, &run->startReport, &error);
+  if (run->pid < 0) {
+    NotStarted(run, error);
+    if (!run->w.window) Forget(run);
+    return;
+  }
+  tid = thread_for_func(run_updater_thread, run);
+  if (tid == static_cast<pthread_t>(-1)) {
+    // Nobody would wait for the updater: end it before it does anything.
+    close(run->startReport);
+    SignalGroup(run->pid, SIGKILL);
+    ReapLeader(run->pid);
+    run->pid = -1;
+    NotStarted(run, _("no thread could be made to wait for it"));
+    if (!run->w.window) Forget(run);
+  }
+}
+
 }  // namespace
 
 bool AnyRunActive() {
@@ -287,11 +324,7 @@ void* run_updater_thread(void* argument) {
 }
 
 void InitToolBar(const GladeXML* xml) {
-  // Whatever the main window's tree holds under that name stays unused:
-  // every run loads and closes a window of its own.
-  static GtkWidget* mainWindowUpdater = nullptr;
-  mainWindowUpdater = glade_xml_get_widget(const_cast<GladeXML*>(xml), "UpdaterWndow");
-  (void)mainWindowUpdater;
+  UpdaterWndow = Lookup(xml, "UpdaterWndow");
 }
 
 extern "C" {
@@ -303,50 +336,10 @@ int on_UpdateButton_clicked(GtkWidget*, gpointer) {
   // result gives way to the new run.
   if (wd) {
     const Run* shown = RunOfWindow(wd);
-    if (!shown || !shown->concluded) {
-      gtk_window_present(GTK_WINDOW(wd));
-      return 0;
-    }
-    gtk_widget_destroy(wd);
+    if (shown && shown->concluded) gtk_widget_destroy(wd);
   }
-  VtGladeInit init;
-  GtkWidget* window =
-      init.Open(TheInstallation().GladeFile("Updater.glade").c_str(), "UpdaterWndow");
-  if (!window) return 0;
-  wd = window;
-  // The same goes for an updater whose window was closed with its frame:
-  // it still works, so it gets the new window (and its Stop) back.
-  if (Run* going = WindowlessRun()) {
-    ShowIn(going, window, init);
-    return 0;
-  }
-  auto owned = std::make_unique<Run>();
-  Run* run = owned.get();
-  Runs().push_back(std::move(owned));
-  ShowIn(run, window, init);
-
-  // The log is where the settings say the updater writes it; only what
-  // this run adds to it is the run's.
-  run->program = TheInstallation().updater;
-  run->logPath = getMainConf().GetValueS("UD_LogFileName");
-  run->logMark = MarkLog(run->logPath);
-  std::string error;
-  run->pid = StartInOwnGroup(run->program, &run->startReport, &error);
-  if (run->pid < 0) {
-    NotStarted(run, error);
-    if (!run->w.window) Forget(run);
-    return 0;
-  }
-  tid = thread_for_func(run_updater_thread, run);
-  if (tid == static_cast<pthread_t>(-1)) {
-    // Nobody would wait for the updater: end it before it does anything.
-    close(run->startReport);
-    SignalGroup(run->pid, SIGKILL);
-    ReapLeader(run->pid);
-    run->pid = -1;
-    NotStarted(run, _("no thread could be made to wait for it"));
-    if (!run->w.window) Forget(run);
-  }
+  OpenOrPresent(&wd, TheInstallation().GladeFile("Updater.glade").c_str(), "UpdaterWndow",
+                StartRunIn);
   return 0;
 }
 

@@ -16,11 +16,6 @@ namespace updater {
 // How long a stopped updater gets between SIGTERM and SIGKILL.
 inline constexpr unsigned kStopGraceMs = 2000;
 
-// How long the result of a run that did not fail stays on screen before
-// its window closes. Initialised from kResultShowMs; tests shorten it.
-inline constexpr unsigned kResultShowMs = 5000;
-extern unsigned ResultShowMs;
-
 // Whether an updater process of some run has not been reaped yet.
 bool AnyRunActive();
 
@@ -43,6 +38,9 @@ int on_UpdaterWndow_show(GtkWidget* widget, gpointer data);
 // it added to its log and hands the run's end to the main loop.
 void* run_updater_thread(void* argument);
 
-// Part of the main window's set-up; the updater window of every run is
-// loaded afresh by on_UpdateButton_clicked.
+// Part of the main window's set-up: what the main window's tree holds
+// under the updater window's name, kept in a global of its own that no
+// operation reads; the updater window of every run is loaded afresh by
+// on_UpdateButton_clicked.
 void InitToolBar(const GladeXML* xml);
+extern GtkWidget* UpdaterWndow;

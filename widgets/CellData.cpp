@@ -4,15 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "config/OwnedText.h"
 #include "filetypes/FileType.h"
 #include "widgets/Table.h"
 
 namespace {
-
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using OwnedText = std::unique_ptr<gchar, GFree>;
 
 // The background of every cell these functions draw.
 const GdkColor kYellow = {0, 65535, 65535, 0};

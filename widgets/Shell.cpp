@@ -40,6 +40,21 @@ GtkWidget* VtGladeInit::Open(const char* file, const char* widget) {
   return found;
 }
 
+GtkWidget* OpenOrPresent(GtkWidget** window, const char* file, const char* widget,
+                         void (*init)(const VtGladeInit& loaded)) {
+  if (*window) {
+    gtk_window_present(GTK_WINDOW(*window));
+    return *window;
+  }
+  VtGladeInit loader;
+  GtkWidget* opened = loader.Open(file, widget);
+  if (!opened) return nullptr;
+  *window = opened;
+  g_signal_connect(opened, "destroy", G_CALLBACK(gtk_widget_destroyed), window);
+  if (init) init(loader);
+  return opened;
+}
+
 void GetTextInit() {
   setlocale(LC_ALL, "");
   bindtextdomain(GETTEXT_PACKAGE, paths::LocaleDir);

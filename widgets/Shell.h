@@ -28,6 +28,14 @@ class VtGladeInit {
   GladeXML* xml = nullptr;
 };
 
+// A window the program keeps one of: while `*window` is open it is brought
+// to the front; otherwise `widget` of the interface file `file` is loaded
+// and shown, `*window` names it until it is destroyed (then null again),
+// and `init` gets the loaded file to bind and fill it. Returns the window,
+// or null when it could not be loaded.
+GtkWidget* OpenOrPresent(GtkWidget** window, const char* file, const char* widget,
+                         void (*init)(const VtGladeInit& loaded));
+
 // Sets the locale from the environment and binds the program's message
 // catalogue domain; repeating it changes nothing.
 void GetTextInit();

@@ -12,13 +12,9 @@
 #include <memory>
 
 #include "config/ConfHolder.h"
+#include "config/OwnedText.h"
 
 namespace {
-
-struct GFreeDeleter {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
 
 struct GDirDeleter {
   void operator()(GDir* d) const { g_dir_close(d); }
@@ -61,7 +57,7 @@ void VtFileStruct::MakeMyDirStruct() {
 }
 
 void VtFileStruct::CreatSymLinksForMaskFilesInDir(const std::string& mask, const std::string& dir) {
-  GString_ sourceDir(g_path_get_dirname(mask.c_str()));
+  OwnedText sourceDir(g_path_get_dirname(mask.c_str()));
   if (std::strcmp(sourceDir.get(), ".") == 0) return;
   GDirHandle listing(g_dir_open(sourceDir.get(), 0, nullptr));
   if (!listing) return;
@@ -108,7 +104,7 @@ std::string VtFileStruct::MoveToTop(const std::string& path) {
   if (path.empty() || path == "/") return "/";
   std::string p = path;
   if (p.back() == '/') p.pop_back();
-  GString_ parent(g_path_get_dirname(p.c_str()));
+  OwnedText parent(g_path_get_dirname(p.c_str()));
   std::string top = parent.get();
   if (top.empty() || top.back() != '/') top += '/';
   return top;
@@ -152,12 +148,12 @@ std::string VtFileStruct::GetFileExt(const std::string& path) {
 
 void VtFileStruct::ConvertUTF8ToFilename(std::string& s) {
   gsize written = 0;
-  GString_ out(g_filename_from_utf8(s.c_str(), -1, nullptr, &written, nullptr));
+  OwnedText out(g_filename_from_utf8(s.c_str(), -1, nullptr, &written, nullptr));
   if (out) s.assign(out.get(), written);
 }
 
 void VtFileStruct::ConvertFilenameToUTF8(std::string& s) {
   gsize written = 0;
-  GString_ out(g_filename_to_utf8(s.c_str(), -1, nullptr, &written, nullptr));
+  OwnedText out(g_filename_to_utf8(s.c_str(), -1, nullptr, &written, nullptr));
   if (out) s.assign(out.get(), written);
 }

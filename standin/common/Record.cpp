@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/InstallPaths.h"
+#include "config/InstallPaths.h"
 
 namespace standin {
 namespace {

@@ -90,7 +90,7 @@ void UpdaterTest::SetUp() {
   ASSERT_NE(mkdtemp(name), nullptr);
   dir_ = name;
   savedInstallation_ = TheInstallation();
-  savedShowMs_ = updater::ResultShowMs;
+  savedShowMs_ = TheInstallation().updaterResultShowMs;
   savedMain_ = getMainConf();
   savedOptions_ = OptionsConf;
   record_ = dir_ + "/record";
@@ -99,7 +99,7 @@ void UpdaterTest::SetUp() {
   getMainConf().SetMyVantorIniFile(settings_);
   getMainConf().SetValueS("UD_LogFileName", log_);
   // Long enough that a result is still on screen when a test looks at it.
-  updater::ResultShowMs = 60000;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 60000; });
 }
 
 void UpdaterTest::TearDown() {
@@ -109,7 +109,7 @@ void UpdaterTest::TearDown() {
   for (pid_t group : groups_) kill(-group, SIGKILL);
   guitest::WaitFor([] { return !updater::AnyRunActive(); }, 10s);
   SetInstallation(savedInstallation_);
-  updater::ResultShowMs = savedShowMs_;
+  guitest::ChangeInstallation([&](Installation& i) { i.updaterResultShowMs = savedShowMs_; });
   getMainConf() = savedMain_;
   OptionsConf = savedOptions_;
   testsupport::RemoveTree(dir_);

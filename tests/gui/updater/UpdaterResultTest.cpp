@@ -87,7 +87,7 @@ class ResultTest : public StandinUpdaterTest {
 };
 
 TEST_F(ResultTest, ASuccessSaysWhatChangedIsRememberedAndClosesAfterAMoment) {
-  updater::ResultShowMs = 300;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 300; });
   const std::string before = updater::FormatLastUpdate(std::time(nullptr));
   ASSERT_GT(StartStandin(), 0);
   ASSERT_TRUE(WaitForResult());
@@ -132,7 +132,7 @@ TEST_F(ResultTest, AnOptionsDialogOpenDuringTheUpdateDoesNotTakeItBackOnApply) {
 }
 
 TEST_F(ResultTest, AFailureSaysWhyAndStaysUntilTheUserClosesIt) {
-  updater::ResultShowMs = 200;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 200; });
   setenv("VT_UPDATER_MODE", "fail", 1);
   setenv("VT_UPDATER_FAIL_REASON", "the mirror is closed for the test", 1);
   const std::string file = testsupport::ReadFile(settings_);
@@ -157,7 +157,7 @@ TEST_F(ResultTest, AFailureSaysWhyAndStaysUntilTheUserClosesIt) {
 }
 
 TEST_F(ResultTest, AStopIsToldAsAStopAndClosesAfterAMoment) {
-  updater::ResultShowMs = 300;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 300; });
   setenv("VT_UPDATER_MODE", "slow", 1);
   unsetenv("VT_UPDATER_SECONDS");
   const pid_t group = StartStandin();
@@ -257,7 +257,7 @@ TEST_F(UpdaterTest, OnlyWhatTheRunWroteCounts) {
 // Whatever keeps the updater from running, the window says what and why
 // and waits for the user; nothing is left running.
 TEST_F(UpdaterTest, AnUpdaterThatCannotRunIsAFailureWithItsReason) {
-  updater::ResultShowMs = 200;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 200; });
   const std::string dir = dir_;
   const struct {
     const char* what;

@@ -159,7 +159,7 @@ TEST_F(UpdaterTest, EachRunActsOnItsOwnWindow) {
 // that works its window back, so that it can be stopped and its end is
 // told in that window.
 TEST_F(UpdaterTest, UpdateAfterTheFrameClosedTheWindowTakesTheWorkingUpdaterBack) {
-  updater::ResultShowMs = 200;
+  guitest::ChangeInstallation([](Installation& i) { i.updaterResultShowMs = 200; });
   for (const bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "stopped" : "ends by itself");
     unlink(record_.c_str());

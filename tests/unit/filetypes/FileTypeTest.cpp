@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filetypes/DataDir.h"
+#include "config/Installation.h"
 #include "filetypes/FileType.h"
 
 namespace {
@@ -63,7 +63,9 @@ std::string Upper(std::string s) {
 class FileTypeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    datadir::SetIconDir(VT_SOURCE_DATA_DIR "/icons");
+    Installation installation = InstalledPrograms();
+    installation.iconDir = VT_SOURCE_DATA_DIR "/icons";
+    SetInstallation(installation);
     VtStockIcon::factory = &factory_;
     types_ = std::make_unique<VtFileTypeInit>();
     file_type = types_.get();
