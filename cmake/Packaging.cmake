@@ -38,6 +38,13 @@ if(TARGET vt_clamav_vantor)
           COMPONENT engine-clamav)
   install(FILES ${CMAKE_SOURCE_DIR}/engines/clamav/data/vantor32.ini
           DESTINATION /etc/vantorgui-engine-clamav COMPONENT engine-clamav)
+  # Its updater beside it, made /opt/vantor/updater with it.
+  if(TARGET vt_clamav_updater)
+    install(TARGETS vt_clamav_updater RUNTIME DESTINATION lib/vantorgui/clamav
+            COMPONENT engine-clamav)
+    install(FILES ${CMAKE_SOURCE_DIR}/engines/clamav/updater/data/update-sources.conf
+            DESTINATION /etc/vantorgui-engine-clamav COMPONENT engine-clamav)
+  endif()
 endif()
 
 # Every package carries its copyright file and a compressed changelog in
@@ -165,7 +172,8 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_NAME ${VT_PKG_ENGINE})
 set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_RECOMMENDS clamav-freshclam)
+# The updater runs Debian's freshclam, which comes with its service.
+set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_DEPENDS clamav-freshclam)
 set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_CONTROL_EXTRA
     "${CMAKE_SOURCE_DIR}/engines/clamav/data/postinst;${CMAKE_SOURCE_DIR}/engines/clamav/data/prerm;${CMAKE_SOURCE_DIR}/engines/clamav/data/conffiles")
 set(CPACK_DEBIAN_ENGINE-CLAMAV_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -175,7 +183,9 @@ A scanner that keeps the command line, configuration and report of the
 scanner VantorGUI_Unix was made for, built on libclamav and the ClamAV
 signature databases that freshclam keeps in /var/lib/clamav. It becomes
 /opt/vantor/vantor through the alternatives system, unless a real scanner
-is installed there.")
+is installed there, and its updater /opt/vantor/updater: it brings a
+user's own copy of the databases up to date with freshclam, without root,
+where the service clamav-freshclam does not keep them current.")
 
 include(CPack)
 

@@ -37,6 +37,15 @@ if install_into "$root"; then
   conf=$(readlink "$root/etc/alternatives/vantor-scanner-conf")
   [ "$conf" = /etc/vantorgui-engine-clamav/vantor32.ini ] || fail "the configuration alternative leads to '$conf'"
   grep -q '^VirusBase = "/var/lib/clamav/' "$root$conf" || fail "the configuration does not name /var/lib/clamav"
+  # The updater comes with the scanner, through the same alternative.
+  link=$(readlink "$root/opt/vantor/updater")
+  [ "$link" = /etc/alternatives/vantor-updater ] || fail "/opt/vantor/updater is '$link', not the alternative"
+  updater=$(readlink "$root/etc/alternatives/vantor-updater")
+  [ "$updater" = /usr/lib/vantorgui/clamav/updater ] || fail "the updater alternative leads to '$updater'"
+  "$root$updater" --version >"$work/updater-version.txt" 2>&1 \
+    && grep -q '^updater .*ClamAV engine' "$work/updater-version.txt" || fail "the installed updater does not run"
+  grep -q '^DatabaseMirror ' "$root/etc/vantorgui-engine-clamav/update-sources.conf" \
+    || fail "the update sources name no mirror"
   # The engine really runs from there and says usage.
   "$root$target" >/dev/null 2>"$work/usage.txt"
   [ $? -eq 2 ] && grep -q 'usage: vantor' "$work/usage.txt" || fail "the installed engine does not run"
@@ -45,6 +54,8 @@ if install_into "$root"; then
     -r vantorgui-engine-clamav >>"$root.log" 2>&1 || fail "dpkg -r failed: $(cat "$root.log")"
   [ -e "$root/opt/vantor/vantor" ] || [ -L "$root/opt/vantor/vantor" ] \
     && fail "/opt/vantor/vantor is left after removal"
+  [ -e "$root/opt/vantor/updater" ] || [ -L "$root/opt/vantor/updater" ] \
+    && fail "/opt/vantor/updater is left after removal"
 else
   fail "dpkg -i on a clean root failed: $(cat "$root.log")"
 fi
@@ -55,13 +66,15 @@ root=$work/scanner-root
 new_root "$root"
 mkdir -p "$root/opt/vantor" "$root/etc/vantor"
 printf '#!/bin/sh\necho real scanner\n' >"$root/opt/vantor/vantor"
+printf '#!/bin/sh\necho real updater\n' >"$root/opt/vantor/updater"
 printf '[Scanner]\nreal = yes\n' >"$root/etc/vantor/vantor32.ini"
-chmod 755 "$root/opt/vantor/vantor"
-before=$(sha256sum "$root/opt/vantor/vantor" "$root/etc/vantor/vantor32.ini")
+chmod 755 "$root/opt/vantor/vantor" "$root/opt/vantor/updater"
+real=("$root/opt/vantor/vantor" "$root/opt/vantor/updater" "$root/etc/vantor/vantor32.ini")
+before=$(sha256sum "${real[@]}")
 if install_into "$root"; then
   [ -L "$root/opt/vantor/vantor" ] && fail "the real scanner was replaced by a link"
-  [ "$(sha256sum "$root/opt/vantor/vantor" "$root/etc/vantor/vantor32.ini")" = "$before" ] \
-    || fail "the real scanner's files changed"
+  [ -L "$root/opt/vantor/updater" ] && fail "the real updater was replaced by a link"
+  [ "$(sha256sum "${real[@]}")" = "$before" ] || fail "the real scanner's files changed"
   [ -x "$root/usr/lib/vantorgui/clamav/vantor" ] || fail "the engine was not installed beside it"
 else
   fail "dpkg -i beside a real scanner failed: $(cat "$root.log")"

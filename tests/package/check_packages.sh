@@ -166,8 +166,15 @@ if [ -n "$engine_deb" ]; then
     | grep -qx "License: GPL-2+" || fail "$engine_pkg's copyright file does not give GPL-2+"
   d=$(dpkg-deb -f "$engine_deb" Depends)
   echo "$d" | grep -q 'libclamav[0-9]' || fail "$engine_pkg does not depend on libclamav: $d"
-  [ "$(dpkg-deb -f "$engine_deb" Recommends)" = clamav-freshclam ] \
-    || fail "$engine_pkg does not recommend clamav-freshclam"
+  # Its updater runs Debian's freshclam.
+  echo "$d" | grep -Eq '(^|, )clamav-freshclam(,|$| )' || fail "$engine_pkg does not depend on clamav-freshclam: $d"
+  engine_files=$(dpkg-deb -c "$engine_deb" | awk '{print $6}')
+  for f in ./usr/lib/vantorgui/clamav/updater ./etc/vantorgui-engine-clamav/update-sources.conf; do
+    echo "$engine_files" | grep -qx "$f" || fail "$engine_pkg lacks $f"
+  done
+  dpkg-deb --ctrl-tarfile "$engine_deb" | tar -xO ./conffiles \
+    | grep -qx /etc/vantorgui-engine-clamav/update-sources.conf \
+    || fail "the update sources of $engine_pkg are no conffile"
   dpkg-deb -c "$engine_deb" | awk '{print $6}' | grep -q '^\./opt/' && fail "$engine_pkg ships files in /opt"
   "$(dirname "$0")/check_engine_install.sh" "$engine_deb" "$work/engine" || fail "installing $engine_pkg"
 fi
