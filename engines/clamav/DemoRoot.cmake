@@ -28,9 +28,12 @@ function(_vt_lower_hex hex out)
   set(${out} "${lowered}" PARENT_SCOPE)
 endfunction()
 
+# vt_clamav_demo_ndb(<file> <stand-in base>...): the ClamAV database of
+# those bases. The installed ones hold the installed bases' signatures;
+# the signature only the mirror's daily base has comes with an update.
+function(vt_clamav_demo_ndb file)
 set(_ndb "# ClamAV signatures of the demo tree, made from the stand-in's test signatures\n")
-foreach(_base IN ITEMS "${CMAKE_SOURCE_DIR}/data/demo/bases/standin-main.vdb"
-                       "${CMAKE_SOURCE_DIR}/data/demo/mirror/daily.vdb")
+foreach(_base IN LISTS ARGN)
   file(STRINGS "${_base}" _lines REGEX "^[A-Za-z]")
   foreach(_line IN LISTS _lines)
     string(REGEX MATCH "^([^ ]+) +([a-z]+) +([0-9a-fA-F]+)" _m "${_line}")
@@ -58,7 +61,10 @@ foreach(_base IN ITEMS "${CMAKE_SOURCE_DIR}/data/demo/bases/standin-main.vdb"
     string(APPEND _ndb "${_prefix}.${_name}:0:*:${_hex}\n${_prefix}.${_name}:3:*:${_page}\n")
   endforeach()
 endforeach()
-file(WRITE "${_out}/vantor-demo.ndb" "${_ndb}")
+file(WRITE "${file}" "${_ndb}")
+endfunction()
+vt_clamav_demo_ndb("${_out}/vantor-demo.ndb" "${CMAKE_SOURCE_DIR}/data/demo/bases/standin-main.vdb")
+vt_clamav_demo_ndb("${_out}/vantor-daily.ndb" "${CMAKE_SOURCE_DIR}/data/demo/bases/daily.vdb")
 
 file(READ "${CMAKE_SOURCE_DIR}/data/demo/vantor32.ini.in" _ini)
 string(REGEX REPLACE "\nVirusBase = [^\n]*"
@@ -74,6 +80,7 @@ install(CODE "
   foreach(_pair IN ITEMS
       \"$<TARGET_FILE:vt_clamav_vantor>|\$ENV{DESTDIR}${_root}/opt/vantor/vantor\"
       \"${_out}/vantor-demo.ndb|\$ENV{DESTDIR}${_root}/var/vantor/bases/vantor-demo.ndb\"
+      \"${_out}/vantor-daily.ndb|\$ENV{DESTDIR}${_root}/var/vantor/bases/vantor-daily.ndb\"
       \"${_out}/vantor32.ini|\$ENV{DESTDIR}${_root}/etc/vantor/vantor32.ini\")
     string(REPLACE \"|\" \";\" _pair \"\${_pair}\")
     list(GET _pair 0 _from)
