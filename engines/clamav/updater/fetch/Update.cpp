@@ -408,7 +408,7 @@ int RunUpdate(const UpdateOptions& options) {
   const int updated = ChangedDatabases(before, DatabaseFiles(folder));
 
   if (fetched.stopped || StopRequested()) {
-    report.Say(_("Update stopped"));
+    report.Say(_("Update stopped by request"));
     report.Result(result::kUpdated, std::to_string(updated));
     report.Result(result::kStopped);
     return kStopped;

@@ -190,7 +190,7 @@ TEST_F(Updater, AStopEndsFreshclamAndTheRunAtOnce) {
     EXPECT_EQ(run.Verdict(true), updater::Verdict::Stopped) << run.log;
     EXPECT_TRUE(run.lines.stopped);
     EXPECT_FALSE(run.lines.failed) << run.lines.error;
-    EXPECT_TRUE(Has(run.log, "Update stopped")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Update stopped by request")) << run.log;
     EXPECT_NE(kill(freshclam[0], 0), 0) << "freshclam still runs";
     EXPECT_EQ(BasesNow(), Installed());
     ExpectNoLeftovers();
