@@ -53,6 +53,14 @@ ReportChannel::Drained ReportChannel::DrainOne(int fd, std::size_t maxBytes, gin
   }
 }
 
+bool ReportChannel::Yielding() const {
+  for (const auto& [fd, id] : watches_) {
+    GSource* source = g_main_context_find_source_by_id(nullptr, id);
+    if (source && g_source_get_priority(source) > G_PRIORITY_DEFAULT) return true;
+  }
+  return false;
+}
+
 void ReportChannel::Forget(int fd) {
   watches_.erase(fd);
   close(fd);

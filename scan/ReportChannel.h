@@ -22,6 +22,9 @@ class ReportChannel {
   // How many scan pipes are still watched (a finished run leaves none once
   // its report has been read to the end).
   int OpenCount() const { return static_cast<int>(watches_.size()); }
+  // Whether a watch waits behind the window's repaints: it does while the
+  // scanner keeps the pipe full.
+  bool Yielding() const;
 
   // Reads what the open scan pipes hold right now, up to their end where
   // the writers are gone, but no more than `maxBytes` from each and for no

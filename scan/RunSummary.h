@@ -20,6 +20,10 @@ struct RunSummary {
   RunEnding ending = RunEnding::Finished;
   std::string problem;  // why the run could not start
   RunCounts counts;
+  // How the scanner ended, as waitpid tells it: exited with a status, or
+  // ended by a signal (SIGKILL where it did not honour Stop). 0 when no
+  // scanner ran.
+  int scannerStatus = 0;
 };
 
 class ScanRunListener {

@@ -246,6 +246,7 @@ void ScanRun::Ended() {
   while (waitpid(ScannerPid, &status, 0) < 0 && errno == EINTR) {
   }
   ScannerPid = 0;
+  current_.scannerStatus = status;
   // What is left in the pipe now was read above; a process the scanner
   // left behind may keep the write end open, but it is not the scanner.
   channel_.Close();

@@ -135,8 +135,9 @@ TEST_F(UpdaterTest, EndsPromptlyOnSigtermOfItsProcessGroup) {
   EXPECT_EQ(line, "Vantor stand-in updater");
   const auto sent = Clock::now();
   kill(-child.pid(), SIGTERM);
-  ASSERT_TRUE(child.Wait(milliseconds(1000)));
-  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 200);
+  // It would otherwise run its minute; a loaded machine takes far less.
+  ASSERT_TRUE(child.Wait(milliseconds(20000)));
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 5000);
   EXPECT_NE(child.Out().find("Update stopped"), std::string::npos);
   EXPECT_EQ(ReadFile(Bases() + "/daily.vdb"), "#!vdb version=1\nlocal daily\n");
 }

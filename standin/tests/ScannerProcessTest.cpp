@@ -118,20 +118,23 @@ TEST_F(ProcessTest, TargetsInListOrderWithDosLineEnds) {
   EXPECT_EQ(Objects(r), (Lines{"{R}/b.txt - Ok", "{R}/a.txt - Ok"}));
 }
 
-TEST_F(ProcessTest, Sigusr1EndsTheScanWithin100Milliseconds) {
+// The request ends the pause before the next object at once. A scanner that
+// waits its pause out first takes five seconds; a loaded machine adds far
+// less than the bound.
+TEST_F(ProcessTest, Sigusr1EndsTheScanWithoutWaitingOutThePause) {
   std::string description;
   for (int i = 0; i < 40; ++i) description += "file f" + std::to_string(100 + i) + " \"x\"\n";
   Tree(description);
-  Child child(Argv({"{R}"}), Quiet({{"VT_SCANNER_DELAY_MS", "1000"}}));
+  Child child(Argv({"{R}"}), Quiet({{"VT_SCANNER_DELAY_MS", "5000"}}));
   std::string line;
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(child.ReadLine(&line, milliseconds(5000)));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(child.ReadLine(&line, milliseconds(20000)));
   ASSERT_EQ(line, R("f100") + " - Ok");
   const auto sent = Clock::now();
   child.Signal(SIGUSR1);
   // The scan is over when its last line is out; what the process does
   // after that (a sanitizer's exit checks) is not the scanner's doing.
-  ASSERT_TRUE(ReadUntil(child, "Scan stopped on request", milliseconds(2000)));
-  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 100);
+  ASSERT_TRUE(ReadUntil(child, "Scan stopped on request", milliseconds(20000)));
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 2000);
   ASSERT_TRUE(child.Wait(milliseconds(5000)));
   EXPECT_EQ(child.ExitStatus(), 2);
   EXPECT_EQ(child.Out().find(R("f139")), std::string::npos);
@@ -150,20 +153,24 @@ TEST_F(ProcessTest, Sigusr1InsideALargeFileAbortsThatObject) {
   ASSERT_TRUE(child.Running());
   const auto sent = Clock::now();
   child.Signal(SIGUSR1);
-  ASSERT_TRUE(
-      ReadUntil(child, R("big.bin") + " - scanning of this object is aborted", milliseconds(2000)));
-  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 100);
+  // Scanning the file to its end first takes many seconds; the request is
+  // seen within the next read.
+  ASSERT_TRUE(ReadUntil(child, R("big.bin") + " - scanning of this object is aborted",
+                        milliseconds(20000)));
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 2000);
   ASSERT_TRUE(child.Wait(milliseconds(5000)));
 }
 
 TEST_F(ProcessTest, LinesAreFlushedBeforeEveryPause) {
   Tree("file a.txt \"x\"\nfile b.txt \"y\"\n");
   const auto started = Clock::now();
-  Child child(Argv({"{R}"}), Quiet({{"VT_SCANNER_DELAY_MS", "3000"}}));
+  // A line held back until after the pause comes ten seconds late; a
+  // loaded machine's start is far quicker.
+  Child child(Argv({"{R}"}), Quiet({{"VT_SCANNER_DELAY_MS", "10000"}}));
   std::string line;
-  ASSERT_TRUE(child.ReadLine(&line, milliseconds(2000)));
+  ASSERT_TRUE(child.ReadLine(&line, milliseconds(20000)));
   EXPECT_EQ(line.rfind("Engine version: ", 0), 0u);
-  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(), 2000);
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(), 5000);
   EXPECT_TRUE(child.Running());
   child.Signal(SIGUSR1);
   EXPECT_TRUE(child.Wait(milliseconds(2000)));

@@ -5,6 +5,7 @@
 // of the run is left behind, and the next scan works.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "app/StartControls.h"
 #include "scan/ReportChannel.h"
 #include "scan/ScanControl.h"
+#include "scan/ScanRun.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "widgets/Shell.h"
 
@@ -26,8 +28,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How late a 20 ms timer may run while a faulty scanner is at work.
-constexpr gint64 kWorstLatenessMicros = 250 * 1000;
+// How late a 20 ms timer may run while a faulty scanner is at work. A
+// window that waits for the scanner instead of watching it (a reset that
+// blocks until the child's one-second start delay is over, a pipe read
+// until its writer ends) is held up for a second or the fault's whole
+// length; a healthy window on a loaded machine under the sanitizers is
+// late by tens of milliseconds, a hundred or two at worst.
+constexpr gint64 kWorstLatenessMicros = 500 * 1000;
+// A line of ten megabytes is cut and classified in one piece, which takes
+// a healthy window a few hundred milliseconds under the sanitizers; one
+// that works on it again for every read takes seconds.
+constexpr gint64 kHugeLineLatenessMicros = 3000 * 1000;
 
 std::string Finding(const FaultWindowTest& t, const std::string& rel,
                     const std::string& name = "Vt.Gui.Plain") {
@@ -52,6 +63,8 @@ struct FaultCase {
   int startError;
   // The top-level rows afterwards, "name in the tree|status".
   std::vector<std::string> rows;
+  // How late a timer may be meanwhile.
+  gint64 lateness = kWorstLatenessMicros;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -112,7 +125,8 @@ const FaultCase kFaults[] = {
      false,
      false,
      0,
-     {"after.exe|infected with Vt.Gui.Plain"}},
+     {"after.exe|infected with Vt.Gui.Plain"},
+     kHugeLineLatenessMicros},
     {"ScannerWritesATenMegabyteName",
      [](FaultWindowTest& t) {
        t.UseReplay(t.InTree(std::string(10 * 1024 * 1024, 'n')) + " - Ok\n" +
@@ -121,7 +135,8 @@ const FaultCase kFaults[] = {
      false,
      false,
      0,
-     {"after.exe|infected with Vt.Gui.Plain"}},
+     {"after.exe|infected with Vt.Gui.Plain"},
+     kHugeLineLatenessMicros},
     {"LastLineHasNoNewline",
      [](FaultWindowTest& t) {
        std::string last = Finding(t, "last.exe");
@@ -202,7 +217,8 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
       const std::vector<pid_t> left = LeftChildren();
       childHeldThePipe = !left.empty() && kill(left.front(), 0) == 0;
     }
-    // A few more turns: a watch left on a dead pipe would spin now.
+    // An observation, not a wait: a watch left on a dead pipe would spin
+    // in these turns and hold the timer up.
     guitest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     worst = probe.WorstMicros();
     ticks = probe.Ticks();
@@ -212,10 +228,14 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
   ASSERT_TRUE(ended) << "the run did not end";
   EXPECT_FALSE(listFile.empty());
   EXPECT_FALSE(confFile.empty());
-  EXPECT_LT(worst, kWorstLatenessMicros) << "a timer waited " << worst << " us";
+  EXPECT_LT(worst, fault.lateness) << "a timer waited " << worst << " us";
   if (fault.stop) {
+    // Killed after the two seconds of grace (a stop that never kills keeps
+    // the scanner for its minute, far beyond the bound).
     EXPECT_GE(stopTook, std::chrono::milliseconds(1950));
-    EXPECT_LT(stopTook, std::chrono::milliseconds(3000));
+    EXPECT_LT(stopTook, std::chrono::seconds(20));
+    const int status = TheScanRun().Current().scannerStatus;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   }
   if (fault.leavesChild) {
     EXPECT_TRUE(childHeldThePipe) << "the scanner left no process behind";

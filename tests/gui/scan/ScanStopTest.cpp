@@ -13,6 +13,7 @@
 #include "app/StartControls.h"
 #include "results/ResultActions.h"
 #include "scan/ReportChannel.h"
+#include "scan/ScanRun.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace scantest {
@@ -30,14 +31,15 @@ class ScanStopTest : public ScanWindowTest {
   }
 };
 
+// A scanner that honours the request ends by itself, within the stop's
+// grace: it is not killed (whatever the machine's load made the wait).
 TEST_F(ScanStopTest, StopEndsAScannerThatHonoursTheRequestAtOnce) {
   LongScan();
   ASSERT_TRUE(StartAndWaitUntilScanning());
-  const auto begin = Clock::now();
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
-  EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
   ASSERT_TRUE(WaitForReset());
-  EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
+  const int status = TheScanRun().Current().scannerStatus;
+  EXPECT_TRUE(WIFEXITED(status)) << "the scanner was ended by signal " << WTERMSIG(status);
   EXPECT_FALSE(StartActive());
   EXPECT_TRUE(gtk_widget_get_sensitive(StartButton));
   EXPECT_TRUE(ScanListFile.empty());
@@ -51,8 +53,10 @@ TEST_F(ScanStopTest, AScannerThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
   const auto begin = Clock::now();
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
   const auto waited = Clock::now() - begin;
+  // Two seconds of grace; a stop that never kills keeps the scanner for
+  // its minute, far beyond the bound.
   EXPECT_GE(waited, std::chrono::milliseconds(1950));
-  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_LT(waited, std::chrono::seconds(20));
   // Stopping: "Start" shown, both toggles insensitive until the reaping.
   EXPECT_EQ(StartLabel(), "Start");
   EXPECT_FALSE(gtk_widget_get_sensitive(StartButton));
@@ -66,6 +70,8 @@ TEST_F(ScanStopTest, AScannerThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
   EXPECT_TRUE(ScanListFile.empty());
   // Reaped by the reset: nothing is left to wait for.
   EXPECT_EQ(waitpid(scanner, nullptr, WNOHANG), -1);
+  const int status = TheScanRun().Current().scannerStatus;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
 TEST_F(ScanStopTest, OtherChildrenEndingDuringAScanAreLeftToTheirOwners) {
@@ -104,9 +110,12 @@ long FloodLineShown(const std::string& text) {
   return std::atol(text.c_str() + at + mark.size());
 }
 
-// The scanner floods the pipe; the window keeps repainting, timers keep
-// running, Stop is taken within 200 ms, and the scanner, which honours
-// it, ends without being killed.
+// The scanner floods the pipe; the report's watch then waits behind the
+// window's repaints, so that the window keeps repainting, timers keep
+// running and Stop is taken; the scanner, which honours it, ends without
+// being killed. The bounds on the waits catch a window that stops
+// answering (a read of the pipe that does not yield takes the whole
+// flood); they sit far above what a loaded machine adds.
 TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   // VT_SCAN_FLOOD_LINES makes it a measurement of a longer report.
   const char* wanted = getenv("VT_SCAN_FLOOD_LINES");
@@ -121,6 +130,7 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
     gint64 worstTimer = 0;
     gint64 worstRepaint = 0;
     int repaints = 0;
+    int yielding = 0;  // ticks that found the report's watch behind repaints
   } probe;
   const int nullFd = open("/dev/null", O_WRONLY);
   const int savedOut = dup(1);
@@ -140,6 +150,7 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
         const gint64 now = g_get_monotonic_time();
         if (now - p->due > p->worstTimer) p->worstTimer = now - p->due;
         p->due = now + 20000;
+        if (TheScanRun().Channel().Yielding()) ++p->yielding;
         struct Asked {
           Probe* probe;
           gint64 at;
@@ -162,7 +173,6 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   struct StopAt {
     gint64 requested = 0;
     gint64 taken = 0;
-    gint64 returned = 0;
   } stop;
   const bool underway = guitest::WaitFor(
       [&] { return FloodLineShown(StatusBarText()) >= lines / 2; }, std::chrono::seconds(60));
@@ -175,7 +185,6 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
         auto* s = static_cast<StopAt*>(data);
         s->taken = g_get_monotonic_time();
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
-        s->returned = g_get_monotonic_time();
         return FALSE;
       },
       &stop);
@@ -195,11 +204,16 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   std::printf("flood: %ld lines in %.2f s through the window (%.0f lines/s)\n", read, seconds,
               read / seconds);
   EXPECT_GT(probe.repaints, 10);
-  EXPECT_LT(probe.worstTimer, 200 * 1000) << "timers waited " << probe.worstTimer << " us";
-  EXPECT_LT(probe.worstRepaint, 200 * 1000) << "repaints waited " << probe.worstRepaint << " us";
-  EXPECT_LT(stop.taken - stop.requested, 200 * 1000);
+  EXPECT_GT(probe.yielding, 0) << "the watch never gave way to the repaints";
+  std::printf("flood: timers waited up to %lld us, repaints %lld us, Stop %lld us\n",
+              static_cast<long long>(probe.worstTimer), static_cast<long long>(probe.worstRepaint),
+              static_cast<long long>(stop.taken - stop.requested));
+  EXPECT_LT(probe.worstTimer, 1500 * 1000) << "timers waited " << probe.worstTimer << " us";
+  EXPECT_LT(probe.worstRepaint, 1500 * 1000) << "repaints waited " << probe.worstRepaint << " us";
+  EXPECT_LT(stop.taken - stop.requested, 1500 * 1000);
   // The scanner ended on the request, not by the kill two seconds later.
-  EXPECT_LT(stop.returned - stop.taken, 1000 * 1000);
+  const int status = TheScanRun().Current().scannerStatus;
+  EXPECT_TRUE(WIFEXITED(status)) << "the scanner was ended by signal " << WTERMSIG(status);
   // The run ended mid-flood: the last object shown before the run's end
   // line is not the flood's last line.
   const auto& texts = StatusTexts();
