@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "fetch/Clock.h"
+#include "fetch/Stop.h"
 
 namespace vtupdate {
 namespace {
@@ -40,7 +41,7 @@ int Status(const char* const* argv) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return -1;
-    if (MonotonicMs() > deadline) {
+    if (MonotonicMs() > deadline || StopRequested()) {
       kill(pid, SIGKILL);
       while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
       }

@@ -390,6 +390,10 @@ int RunUpdate(const UpdateOptions& options) {
     }
   }
 
+  if (access(options.freshclam.c_str(), X_OK) != 0) {
+    return Fail(report, Printf(_("freshclam (%s) cannot be run: %s"), options.freshclam.c_str(),
+                               std::strerror(errno)));
+  }
   PrivateFolder priv;
   if (!priv.Make(&error)) {
     return Fail(report, Printf(_("cannot make a private folder for freshclam's configuration: %s"),

@@ -99,6 +99,8 @@ TEST_F(Updater, AFileUrlAndANewDatabaseToo) {
   EXPECT_EQ(run.lines.updated, 2) << run.log;
   EXPECT_EQ(run.lines.records, SignatureLines(kMain) + SignatureLines(kNew) + 1) << run.log;
   EXPECT_EQ(BasesNow().at("vantor-extra.hdb"), "file: " + ReadFile(folder / "vantor-extra.hdb"));
+  // Fetched as root, too, beside the link to the system's copy, never through it.
+  EXPECT_EQ(ReadFile(System() + "/vantor-daily.ndb"), kOld);
   ExpectNoLeftovers();
 }
 
