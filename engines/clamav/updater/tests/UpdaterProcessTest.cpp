@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -251,6 +252,34 @@ TEST_F(Updater, TheProxyGetsTheLoginAndNoOtherProcessSeesIt) {
     EXPECT_FALSE(Has(seen, "a;ss")) << seen;
     EXPECT_FALSE(Has(seen, "a%3Bss")) << seen;
   }
+}
+
+// A run that was killed (SIGKILL of the group) cannot clean up after
+// itself; the next one does, and touches nothing that is not a run's.
+TEST_F(Updater, WhatAKilledRunLeftIsRemovedByTheNext) {
+  Sources("DatabaseCustomURL " + ServeNewDaily() + "\n");
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = Runtime() + "/vantor-update-" + std::to_string(gone) + ".Ab12Cd";
+  const std::string alive = Runtime() + "/vantor-update-" + std::to_string(getpid()) + ".Ef34Gh";
+  for (const std::string& dir : {dead, alive}) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(dir + "/freshclam.conf", "HTTPProxyPassword secret\n"));
+  }
+  for (const char* dir : {"/.vantor-update-stage", "/tmp.0123456789", "/tmp.mine"}) {
+    ASSERT_EQ(mkdir((Bases() + dir).c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(Bases() + dir + "/part", "half a database"));
+  }
+  const UpdateRun run = Update();
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(Exists(dead)) << "a killed run's configuration with the password is left";
+  EXPECT_TRUE(Exists(alive + "/freshclam.conf")) << "the folder of a running updater was removed";
+  EXPECT_FALSE(Exists(Bases() + "/.vantor-update-stage/part"));
+  EXPECT_FALSE(Exists(Bases() + "/tmp.0123456789"));
+  EXPECT_TRUE(Exists(Bases() + "/tmp.mine/part")) << "a folder freshclam did not make was removed";
+  testsupport::RemoveTree(alive);
 }
 
 // The official databases, from a private mirror of the test's own: one
