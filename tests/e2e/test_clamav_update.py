@@ -128,13 +128,14 @@ def body(s):
             a11y.click(main.button("Update"))
             run = UpdaterWindow(program.app)
             wait.until(lambda: len(mirror.requests) > asked, 30, "freshclam to ask the mirror")
-            stopped_at = time.monotonic()
             a11y.click(run.button("Stop", anywhere=True))
-            result = run.wait_result(10)
-            took = time.monotonic() - stopped_at
+            result = run.wait_result(20)
             ws.shot("updater-stopped")
             assert result.title == "Update stopped", result
-            assert took < 3, f"the updater was told stopped {took:.1f} s after Stop"
+            # Its own last line: it ended by itself on the window's SIGTERM,
+            # and was not killed two seconds later.
+            assert result.log_lines[-1:] == ["Update stopped by request"], result
+            assert "The updater ended with exit status 143." in result.details.split("\n"), result
             left = [n for n in os.listdir(runtime) if n.startswith("vantor-update-")]
             assert left == [], f"the updater left its private folder {left}"
             wait_closed(program.app, TITLE, timeout=SHOWN_SECONDS + 15)
