@@ -7,15 +7,12 @@ that serves no database, one that is gone, and a Stop in the middle of a
 download are told as such, and leave the database the user has."""
 
 import os
-import re
-import time
 
 from vte2e import a11y, engine, step, wait
 from vte2e.clamav_mirror import Mirror, PointedSources, signature_records
 from vte2e.dialogs import wait_closed
 from vte2e.mainwindow import MainWindow
-from vte2e.settings import Settings
-from vte2e.updater import TITLE, UpdaterWindow, information_page
+from vte2e.updater import TITLE, UpdaterWindow, check_update_noted, last_update, minute
 
 FOLDER = "e2e_clamav_update"
 FILES = (("infected/fresh.html", "fresh.html"), ("infected/plain-virus.exe", "plain-virus.exe"))
@@ -24,18 +21,9 @@ PLAIN = f"{FOLDER}/plain-virus.exe"
 SHOWN_SECONDS = 5  # how long a result that is no failure stays on screen
 
 
-def minute():
-    return time.strftime("%Y-%m-%d %H:%M")
-
-
 def findings(main):
     wait.until(lambda: main.results() is not None, 10, "the findings tree")
     return {r.name: r.status for r in main.results() if r.level == 0}
-
-
-def last_update(ini):
-    saved = Settings.read(ini)
-    return saved.string("Scanner", "LastUpdate"), saved.word("Scanner", "TotalVirusRecord")
 
 
 def run_update(program, main, timeout=60):
@@ -92,15 +80,7 @@ def body(s):
             assert not os.path.islink(os.path.join(bases, "vantor-daily.ndb"))
             wait_closed(program.app, TITLE, timeout=SHOWN_SECONDS + 15)
 
-            when, saved_count = last_update(ini)
-            assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d", when) and before <= when <= after, \
-                f"LastUpdate is {when!r}, the update ran between {before} and {after}"
-            assert saved_count == str(count), f"TotalVirusRecord is {saved_count}, not {count}"
-            options, shown_when, shown_count = information_page(program.app, main)
-            ws.shot("information-page")
-            assert (shown_when, shown_count) == (when, str(count)), (shown_when, shown_count)
-            a11y.click(options.button("Close", anywhere=True))
-            wait_closed(program.app, "Options")
+            when = check_update_noted(ws, program, main, ini, before, after, count)
 
             # --- the next scan finds what the old bases missed ---------------
             main.scan()

@@ -7,28 +7,18 @@ stopped with the window's Stop button ends the updater at once and is told
 as stopped, not as failed."""
 
 import os
-import re
 import time
 
 from vte2e import a11y, records, step, wait
 from vte2e.dialogs import wait_closed
 from vte2e.mainwindow import MainWindow
 from vte2e.program import process_exists, wait_gone
-from vte2e.settings import Settings
-from vte2e.updater import TITLE, UpdaterWindow, information_page, signature_records
+from vte2e.updater import (TITLE, UpdaterWindow, check_update_noted, last_update, minute,
+                           signature_records)
 
 UPDATE_SECONDS = 2  # how long one run of the stand-in updater takes
 SHOWN_SECONDS = 5  # how long a result that is no failure stays on screen
 FAIL_REASON = "the mirror is closed for the end-to-end test"
-
-
-def minute():
-    return time.strftime("%Y-%m-%d %H:%M")
-
-
-def last_update(ini):
-    saved = Settings.read(ini)
-    return saved.string("Scanner", "LastUpdate"), saved.word("Scanner", "TotalVirusRecord")
 
 
 def body(s):
@@ -65,15 +55,7 @@ def body(s):
     wait_closed(program.app, TITLE, timeout=SHOWN_SECONDS + 15)
     wait_gone(int(start["pid"]), 5, "the finished updater")
 
-    when, saved_count = last_update(ini)
-    assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d", when) and before <= when <= after, \
-        f"LastUpdate is {when!r}, the update ran between {before} and {after}"
-    assert saved_count == str(count), f"TotalVirusRecord is {saved_count}, the bases hold {count}"
-    options, shown_when, shown_count = information_page(program.app, main)
-    ws.shot("information-page")
-    assert (shown_when, shown_count) == (when, str(count)), (shown_when, shown_count)
-    a11y.click(options.button("Close", anywhere=True))
-    wait_closed(program.app, "Options")
+    when = check_update_noted(ws, program, main, ini, before, after, count)
     assert program.close_window() == 0
 
     # --- a run that fails ------------------------------------------------------

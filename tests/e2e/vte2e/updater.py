@@ -4,10 +4,12 @@ lines of the updater's log; and the information page of the options
 dialog, which shows the last update and the record count."""
 
 import os
+import re
 import time
 
 from . import a11y, wait
-from .dialogs import Dialog, window
+from .dialogs import Dialog, wait_closed, window
+from .settings import Settings
 
 TITLE = "Updater"
 ENDINGS = ("Update finished", "Update failed", "Update stopped")
@@ -78,3 +80,31 @@ def signature_records(folder):
         with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
             count += sum(1 for line in f if line.strip() and not line.lstrip().startswith("#"))
     return count
+
+
+def minute():
+    """The settings' form of the time now: local date and time to the minute."""
+    return time.strftime("%Y-%m-%d %H:%M")
+
+
+def last_update(ini):
+    """LastUpdate and TotalVirusRecord as the settings file `ini` holds them."""
+    saved = Settings.read(ini)
+    return saved.string("Scanner", "LastUpdate"), saved.word("Scanner", "TotalVirusRecord")
+
+
+def check_update_noted(ws, program, main, ini, before, after, count):
+    """After a successful run between the minutes `before` and `after`: its
+    time is LastUpdate, `count` is TotalVirusRecord, and the options
+    dialog's information page shows both when it is opened. Returns
+    LastUpdate."""
+    when, saved_count = last_update(ini)
+    assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d", when) and before <= when <= after, \
+        f"LastUpdate is {when!r}, the update ran between {before} and {after}"
+    assert saved_count == str(count), f"TotalVirusRecord is {saved_count}, the bases hold {count}"
+    options, shown_when, shown_count = information_page(program.app, main)
+    ws.shot("information-page")
+    assert (shown_when, shown_count) == (when, str(count)), (shown_when, shown_count)
+    a11y.click(options.button("Close", anywhere=True))
+    wait_closed(program.app, "Options")
+    return when
