@@ -9,6 +9,7 @@
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
 #include "options/OptionsDialog.h"
+#include "quarantine/StartUp.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "scan/ScanControl.h"
@@ -40,6 +41,10 @@ void Init(const VtGladeInit& init) {
   VantorScannerMainWindowInit(init.xml);
   initFileListTable(init.xml);
   VtFileStruct::MakeMyDirStruct();
+  // The quarantine lives in the per-user tree, so only now can it be
+  // opened; a move cut short by a crash is put in order before anything
+  // else can touch the files.
+  quarantine::StartUpQuarantine(VantorScannerMainWindow, sb_label);
 }
 
 void VantorScannerMainWindowInit(const GladeXML* xml) {

@@ -2,7 +2,10 @@
 
 #include <glib/gi18n-lib.h>
 
+#include "config/ProgramSettings.h"
 #include "results/DeleteFiles.h"
+#include "results/DeleteQuestion.h"
+#include "results/QuarantineFiles.h"
 #include "results/ResultIndex.h"
 #include "results/ResultTree.h"
 #include "widgets/WidgetTable.h"
@@ -121,7 +124,21 @@ extern "C" void fileTreeRowActive_toggle(GtkCellRendererToggle*, char* path, voi
   ResultModelSetTicked(VT_RESULT_MODEL(model), &iter, now ? TRUE : FALSE);
 }
 
-extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget*, gpointer) {
+extern "C" int on_ResultViewDeleteButton_clicked(GtkWidget* widget, gpointer) {
+  // Deleting cannot be undone, and it takes a container whole: unless the
+  // user said otherwise, they choose between that and the quarantine.
+  const TickedFiles ticked = CountTickedFiles();
+  if (ticked.files > 0 && TheProgramSettings().Get(ProgramKeys::kDeleteAsks)) {
+    switch (AskHowToDelete(widget, ticked)) {
+      case DeleteAnswer::kCancel:
+        return 0;
+      case DeleteAnswer::kQuarantine:
+        QuarantineTickedFiles();
+        return 0;
+      case DeleteAnswer::kDeletePermanently:
+        break;
+    }
+  }
   if (DeleteTickedFiles() > 0) {
     SelectAllButtonSet(false);
     ActionBoxSensentive(SelectedNumber > 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/ConfHolder.h"
+#include "results/DeleteQuestion.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "targets/FileList.h"
@@ -247,6 +248,9 @@ TEST_F(OddNamesTest, DeleteRemovesEachFileByItsOwnBytes) {
   }
   ASSERT_EQ(ResultRows().size(), names_.size()) << Outline(ResultRows());
   gtk_button_clicked(GTK_BUTTON(SelectAllButton));
+  // Delete asks first; the answer here is the permanent one.
+  guitest::AnswerNextDialog(
+      [](GtkDialog* question) { gtk_dialog_response(question, kAnswerDeletePermanently); });
   gtk_button_clicked(GTK_BUTTON(Widget("ResultViewDeleteButton")));
   EXPECT_EQ(Outline(ResultRows()), "");
   EXPECT_TRUE(ResultList.empty());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "results/DeleteQuestion.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -128,6 +129,9 @@ TEST_F(ResultActionsTest, DeleteRemovesFilesAndShowsWhyOthersStay) {
   ASSERT_NE(unlink(protectedFile.c_str()), 0);
   const std::string protectedError = std::strerror(errno);
 
+  // Delete asks first; the answer here is the permanent one.
+  guitest::AnswerNextDialog(
+      [](GtkDialog* question) { gtk_dialog_response(question, kAnswerDeletePermanently); });
   gtk_button_clicked(GTK_BUTTON(Widget("ResultViewDeleteButton")));
   EXPECT_FALSE(Exists(tree_ / "del.com"));
   EXPECT_TRUE(Exists(tree_ / "dir.com"));
@@ -166,6 +170,8 @@ TEST_F(ResultActionsTest, ANameThatNamesNothingGoesOnlyWhereItsObjectIsKnownToBe
   // The file whose name was its own goes away behind the window's back.
   unlink((tree_ / "own.com").c_str());
   for (int i = 0; i < 3; ++i) ToggleRow(i);
+  guitest::AnswerNextDialog(
+      [](GtkDialog* question) { gtk_dialog_response(question, kAnswerDeletePermanently); });
   gtk_button_clicked(GTK_BUTTON(Widget("ResultViewDeleteButton")));
   EXPECT_TRUE(Exists(real));
   EXPECT_EQ(Outline(ResultRows()),
