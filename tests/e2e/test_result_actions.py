@@ -8,6 +8,7 @@ import os
 
 from vte2e import a11y, engine, fixtures, records, step, wait
 from vte2e.mainwindow import MainWindow
+from vte2e.quarantine import answer_delete_question
 
 FOLDER = "e2e_actions"
 # The test signature that plain-virus.exe carries (the stand-in's base
@@ -98,6 +99,7 @@ def body(s):
     wait.until(lambda: [r.name for r in main.results() if r.ticked] == [f"{FOLDER}/heuristic.sh"],
                10, "only heuristic.sh ticked")
     a11y.click(main.button("Delete files"))
+    answer_delete_question(program.app, "Delete permanently")
     wait.until(lambda: not os.path.exists(doomed), 10, f"{doomed} to be deleted")
     wait.until(lambda: f"{FOLDER}/heuristic.sh" not in [r.name for r in main.results()], 10,
                "the deleted file's row to leave the tree")
