@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -70,9 +71,8 @@ FreshclamRun RunFreshclam(const std::string& program, const std::vector<std::str
   // Everything the child needs is made before fork.
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), argv.begin(), [](std::string& w) { return w.data(); });
   int out[2], report[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     run.startError = std::strerror(errno);

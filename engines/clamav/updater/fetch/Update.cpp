@@ -9,6 +9,7 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +80,8 @@ class Report {
 
 // A result line holds one line.
 std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
@@ -328,14 +328,13 @@ int RunUpdate(const UpdateOptions& options) {
 
   // The system's own databases, when a daemon keeps them current, are not
   // fetched again for every user.
-  std::vector<std::string> systemFolders;
-  for (const std::string& f : MaskFolders(settings.systemMasks)) {
-    if (!SameFolder(f, folder)) systemFolders.push_back(f);
-  }
+  std::vector<std::string> systemFolders = MaskFolders(settings.systemMasks);
+  systemFolders.erase(std::remove_if(systemFolders.begin(), systemFolders.end(),
+                                     [&](const std::string& f) { return SameFolder(f, folder); }),
+                      systemFolders.end());
   std::vector<Keeper> keepers = ServiceKeepers(options.freshclamConf);
-  for (Keeper& k : DaemonKeepers(options.procRoot, options.freshclamConf)) {
-    keepers.push_back(std::move(k));
-  }
+  const std::vector<Keeper> daemons = DaemonKeepers(options.procRoot, options.freshclamConf);
+  keepers.insert(keepers.end(), daemons.begin(), daemons.end());
   const SystemVerdict system = JudgeSystem(systemFolders, keepers, std::time(nullptr));
   if (system.kind == SystemVerdict::Current) {
     report.Note(Printf(_("The system's databases in %s are up to date: %s keeps them. Nothing was "
@@ -365,10 +364,9 @@ int RunUpdate(const UpdateOptions& options) {
     return Fail(report, Printf(_("the update sources %s name no database to fetch"),
                                options.sources.c_str()));
   }
-  bool read = false;
-  for (const std::string& f : MaskFolders(settings.virusBases))
-    read = read || SameFolder(f, folder);
-  if (!read) {
+  const std::vector<std::string> read = MaskFolders(settings.virusBases);
+  if (std::none_of(read.begin(), read.end(),
+                   [&](const std::string& f) { return SameFolder(f, folder); })) {
     report.Note(Printf(_("The scanner's databases (VirusBase) do not include %s: what is fetched "
                          "there is not used."),
                        folder.c_str()));

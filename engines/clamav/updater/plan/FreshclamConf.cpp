@@ -2,6 +2,7 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -19,11 +20,7 @@ constexpr char kDefaultMirror[] = "database.clamav.net";
 constexpr char kLogLimit[] = "2M";
 
 bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ForCustomRunToo(const std::string& option) {
@@ -93,10 +90,8 @@ bool FitsOnALine(std::string_view value) {
       value.back() == '\t') {
     return false;
   }
-  for (unsigned char c : value) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  }
-  return true;
+  return std::none_of(value.begin(), value.end(),
+                      [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
 bool ProxyGetsLogin(const RunPlan& plan, const Sources& sources) {

@@ -2,7 +2,9 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "plan/Texts.h"
 
@@ -24,12 +26,11 @@ std::string Trimmed(const std::string& s) {
 
 // What freshclam says of every failure, whatever the reason.
 bool SaysOnlyThatItFailed(const std::string& text) {
-  for (const char* general :
-       {"Update failed", "Database update process failed", "Database test FAILED",
-        "Can't download ", "Unexpected error when attempting", "Download failed ("}) {
-    if (StartsWith(text, general)) return true;
-  }
-  return false;
+  constexpr const char* kGeneral[] = {
+      "Update failed",   "Database update process failed",   "Database test FAILED",
+      "Can't download ", "Unexpected error when attempting", "Download failed ("};
+  return std::any_of(std::begin(kGeneral), std::end(kGeneral),
+                     [&](const char* general) { return StartsWith(text, general); });
 }
 
 struct Message {

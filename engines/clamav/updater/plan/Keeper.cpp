@@ -6,6 +6,7 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -195,17 +196,12 @@ SystemVerdict JudgeSystem(const std::vector<std::string>& systemFolders,
   SystemVerdict verdict;
   if (systemFolders.empty()) return verdict;
   for (const std::string& folder : systemFolders) {
-    const Keeper* keeper = nullptr;
-    for (const Keeper& k : keepers) {
-      if (SameFolder(k.folder, folder)) {
-        keeper = &k;
-        break;
-      }
-    }
+    const auto keeper = std::find_if(keepers.begin(), keepers.end(),
+                                     [&](const Keeper& k) { return SameFolder(k.folder, folder); });
     SystemVerdict here;
     here.folder = folder;
     here.age = AgeOf(folder);
-    if (!keeper) return here;
+    if (keeper == keepers.end()) return here;
     here.who = keeper->who;
     if (!here.age.known || now - here.age.time > kCurrentSeconds) {
       here.kind = SystemVerdict::Outdated;

@@ -1,8 +1,10 @@
 #include "plan/Sources.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vtupdate {
@@ -16,10 +18,8 @@ constexpr const char* kTaken[] = {
 };
 
 bool Taken(std::string_view option) {
-  for (const char* t : kTaken) {
-    if (option == t) return true;
-  }
-  return false;
+  return std::any_of(std::begin(kTaken), std::end(kTaken),
+                     [&](const char* t) { return option == t; });
 }
 
 bool Blank(char c) {
@@ -30,11 +30,8 @@ bool Blank(char c) {
 // without the blanks around it; the updater writes values back the same
 // way, so a control character in one would change what freshclam reads.
 bool Writable(std::string_view value) {
-  if (value.empty()) return false;
-  for (unsigned char c : value) {
-    if (c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
+  return !value.empty() && std::none_of(value.begin(), value.end(),
+                                        [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 bool No(const std::string& value) {
@@ -44,17 +41,14 @@ bool No(const std::string& value) {
 }  // namespace
 
 std::string Sources::Value(std::string_view option) const {
-  for (auto it = options.rbegin(); it != options.rend(); ++it) {
-    if (it->first == option) return it->second;
-  }
-  return "";
+  const auto it = std::find_if(options.rbegin(), options.rend(),
+                               [&](const auto& o) { return o.first == option; });
+  return it == options.rend() ? "" : it->second;
 }
 
 bool Sources::Has(std::string_view option) const {
-  for (const auto& o : options) {
-    if (o.first == option) return true;
-  }
-  return false;
+  return std::any_of(options.begin(), options.end(),
+                     [&](const auto& o) { return o.first == option; });
 }
 
 bool Sources::WantsOfficial() const {

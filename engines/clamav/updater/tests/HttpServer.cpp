@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -89,9 +90,9 @@ std::vector<HttpServer::Request> HttpServer::Requests() {
 }
 
 int HttpServer::Count(const std::string& path) {
-  int n = 0;
-  for (const Request& r : Requests()) n += r.target == path ? 1 : 0;
-  return n;
+  const std::vector<Request> all = Requests();
+  return static_cast<int>(
+      std::count_if(all.begin(), all.end(), [&](const Request& r) { return r.target == path; }));
 }
 
 void HttpServer::Accept() {

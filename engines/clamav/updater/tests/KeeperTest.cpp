@@ -41,12 +41,10 @@ TEST(SignedHeader, VersionSignaturesAndBuildTime) {
   EXPECT_EQ(h.signatures, 2061829);
   EXPECT_EQ(h.built, 1718360820);
 
+  std::string notANumber = "ClamAV-VDB:time:notanumber:1:90:md5:dsig:builder:1718360820";
+  notANumber.resize(512, ' ');
   for (const std::string& bad :
-       {std::string("ClamAV-VDB:short"), std::string(600, 'x'), [] {
-          std::string h = "ClamAV-VDB:time:notanumber:1:90:md5:dsig:builder:1718360820";
-          h.resize(512, ' ');
-          return h;
-        }()}) {
+       {std::string("ClamAV-VDB:short"), std::string(600, 'x'), notANumber}) {
     ASSERT_TRUE(WriteFile(dir / "bad.cvd", bad));
     EXPECT_FALSE(ReadSignedHeader(dir / "bad.cvd", &h)) << bad.substr(0, 40);
   }

@@ -1,6 +1,7 @@
 // The update sources and freshclam's configuration for one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,10 @@ class Config : public ::testing::Test {
   std::vector<std::string> Lines(const RunPlan& plan, const Sources& sources) {
     std::string text, error;
     EXPECT_TRUE(ConfigText(plan, sources, &text, &error)) << error;
-    std::vector<std::string> lines;
-    for (const std::string& l : SplitLines(text)) {
-      if (!l.empty() && l[0] != '#') lines.push_back(l);
-    }
+    std::vector<std::string> lines = SplitLines(text);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.empty() || l[0] == '#'; }),
+                lines.end());
     return lines;
   }
 };

@@ -125,7 +125,7 @@ void UpdaterTest::SystemDatabase(const std::string& name, const std::string& con
   ASSERT_EQ(symlink(path.c_str(), (Bases() + "/" + name).c_str()), 0);
 }
 
-void UpdaterTest::Sources(const std::string& lines) {
+void UpdaterTest::WriteSources(const std::string& lines) {
   ASSERT_TRUE(WriteFile(SourcesFile(),
                         "# the test's sources\n"
                         "ExcludeDatabase main\nExcludeDatabase daily\nExcludeDatabase bytecode\n"

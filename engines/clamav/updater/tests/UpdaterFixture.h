@@ -55,7 +55,7 @@ class UpdaterTest : public ::testing::Test {
   void SystemDatabase(const std::string& name, const std::string& content, long age = 86400);
   // The update sources: `lines` and MaxAttempts 1, the official databases
   // left out.
-  void Sources(const std::string& lines);
+  void WriteSources(const std::string& lines);
   std::string SourcesFile() const { return work_ / "update-sources.conf"; }
 
   // Starts the updater as a process group of its own.

@@ -57,7 +57,7 @@ class Updater : public UpdaterTest {
 TEST_F(Updater, ANewDatabaseReplacesTheOldCopyAsAUserWithoutRoot) {
   unprivileged_ = true;
   const std::string url = ServeNewDaily();
-  Sources("DatabaseCustomURL " + url + "\n");
+  WriteSources("DatabaseCustomURL " + url + "\n");
   const UpdateRun run = Update();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.Verdict(), updater::Verdict::Success) << run.log;
@@ -93,8 +93,8 @@ TEST_F(Updater, AFileUrlAndANewDatabaseToo) {
   ASSERT_TRUE(WriteFile(folder / "vantor-daily.ndb", kNew));
   ASSERT_TRUE(WriteFile(folder / "vantor-extra.hdb",
                         "0123456789abcdef0123456789abcdef:42:Vt.Update.Hash\n"));
-  Sources("DatabaseCustomURL file://" + folder / "vantor-daily.ndb" +
-          "\nDatabaseCustomURL file://" + folder / "vantor-extra.hdb" + "\n");
+  WriteSources("DatabaseCustomURL file://" + folder / "vantor-daily.ndb" +
+               "\nDatabaseCustomURL file://" + folder / "vantor-extra.hdb" + "\n");
   const UpdateRun run = Update();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.lines.updated, 2) << run.log;
@@ -131,7 +131,7 @@ TEST_F(Updater, AFailureKeepsTheOldDatabaseAndSaysWhy) {
       HttpServer gone;
       url = gone.Url("/db/vantor-daily.ndb");
     }
-    Sources("DatabaseCustomURL " + url + "\n");
+    WriteSources("DatabaseCustomURL " + url + "\n");
     const UpdateRun run = Update();
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.Verdict(), updater::Verdict::Failure);
@@ -148,8 +148,8 @@ TEST_F(Updater, AFailureKeepsTheOldDatabaseAndSaysWhy) {
 TEST_F(Updater, OneSourceThatFailsLeavesTheOthers) {
   server_.Serve("/db/bad.ndb", {"not a signature\n", std::time(nullptr), HttpServer::Mode::Whole});
   const std::string good = ServeNewDaily();
-  Sources("DatabaseCustomURL " + server_.Url("/db/missing.ndb") + "\nDatabaseCustomURL " +
-          server_.Url("/db/bad.ndb") + "\nDatabaseCustomURL " + good + "\n");
+  WriteSources("DatabaseCustomURL " + server_.Url("/db/missing.ndb") + "\nDatabaseCustomURL " +
+               server_.Url("/db/bad.ndb") + "\nDatabaseCustomURL " + good + "\n");
   const UpdateRun run = Update();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.lines.updated, 1);
@@ -164,7 +164,7 @@ TEST_F(Updater, OneSourceThatFailsLeavesTheOthers) {
 
 TEST_F(Updater, TheTimeoutOfTheSettingsEndsADownloadThatStalls) {
   Settings([](ConfHolder& c) { c.SetValueI("UD_Timeout", 2); });
-  Sources("DatabaseCustomURL " + ServeNewDaily(HttpServer::Mode::Silent) + "\n");
+  WriteSources("DatabaseCustomURL " + ServeNewDaily(HttpServer::Mode::Silent) + "\n");
   const UpdateRun run = Update();
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.lines.error, "Timeout was reached")) << run.lines.error;
@@ -176,7 +176,7 @@ TEST_F(Updater, TheTimeoutOfTheSettingsEndsADownloadThatStalls) {
 TEST_F(Updater, AStopEndsFreshclamAndTheRunAtOnce) {
   for (const bool group : {true, false}) {
     SCOPED_TRACE(group ? "SIGTERM to the group" : "SIGTERM to the updater alone");
-    Sources("DatabaseCustomURL " + ServeNewDaily(HttpServer::Mode::Stall) + "\n");
+    WriteSources("DatabaseCustomURL " + ServeNewDaily(HttpServer::Mode::Stall) + "\n");
     Settings([](ConfHolder& c) { c.SetValueI("UD_Timeout", 600); });
     const int before = server_.Count("/db/vantor-daily.ndb");
     standin::test::Child* child = Start();
@@ -210,7 +210,7 @@ TEST_F(Updater, TheProxyGetsTheLoginAndNoOtherProcessSeesIt) {
   });
   server_.Serve("/db/vantor-daily.ndb", {kNew, std::time(nullptr) - 60, HttpServer::Mode::Stall});
   // A host that does not exist: only the proxy can reach it.
-  Sources("DatabaseCustomURL http://updates.example.invalid/db/vantor-daily.ndb\n");
+  WriteSources("DatabaseCustomURL http://updates.example.invalid/db/vantor-daily.ndb\n");
   standin::test::Child* child =
       Start({{"http_proxy", "http://127.0.0.1:" + std::to_string(server_.Port())}});
   ASSERT_TRUE(
@@ -257,7 +257,7 @@ TEST_F(Updater, TheProxyGetsTheLoginAndNoOtherProcessSeesIt) {
 // A run that was killed (SIGKILL of the group) cannot clean up after
 // itself; the next one does, and touches nothing that is not a run's.
 TEST_F(Updater, WhatAKilledRunLeftIsRemovedByTheNext) {
-  Sources("DatabaseCustomURL " + ServeNewDaily() + "\n");
+  WriteSources("DatabaseCustomURL " + ServeNewDaily() + "\n");
   const pid_t gone = fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) _exit(0);
@@ -337,7 +337,7 @@ class SystemKept : public Updater {
 };
 
 TEST_F(SystemKept, CurrentDatabasesOfADaemonAreNotFetchedAgain) {
-  Sources("DatabaseCustomURL " + ServeNewDaily() + "\n");
+  WriteSources("DatabaseCustomURL " + ServeNewDaily() + "\n");
   KeepSystem(2 * 3600);
   const auto before = BasesNow();
   const UpdateRun run = Update();
@@ -359,7 +359,7 @@ TEST_F(SystemKept, CurrentDatabasesOfADaemonAreNotFetchedAgain) {
 }
 
 TEST_F(SystemKept, OutdatedDatabasesOfADaemonAreFetchedForTheUser) {
-  Sources("DatabaseCustomURL " + ServeNewDaily() + "\n");
+  WriteSources("DatabaseCustomURL " + ServeNewDaily() + "\n");
   KeepSystem(8 * 86400);
   const UpdateRun run = Update();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -375,7 +375,7 @@ TEST_F(SystemKept, OutdatedDatabasesOfADaemonAreFetchedForTheUser) {
 // What the updater refuses to do, and says so, without running freshclam.
 TEST_F(Updater, WhatCannotBeDoneSafelyIsRefusedWithItsReason) {
   const std::string url = ServeNewDaily();
-  Sources("DatabaseCustomURL " + url + "\n");
+  WriteSources("DatabaseCustomURL " + url + "\n");
   const struct {
     const char* what;
     std::function<void()> arrange;
@@ -391,7 +391,7 @@ TEST_F(Updater, WhatCannotBeDoneSafelyIsRefusedWithItsReason) {
        true},
       {"no update sources", [&] { ASSERT_EQ(unlink(SourcesFile().c_str()), 0); },
        "the update sources " + SourcesFile() + " cannot be read: No such file or directory", true},
-      {"sources with nothing to fetch", [&] { Sources(""); },
+      {"sources with nothing to fetch", [&] { WriteSources(""); },
        "the update sources " + SourcesFile() + " name no database to fetch", true},
       {"no settings file", [&] { ASSERT_EQ(unlink((Home() + "/.vantor/vantor.ini").c_str()), 0); },
        "there is no settings file " + Home() + "/.vantor/vantor.ini", false},
@@ -408,7 +408,7 @@ TEST_F(Updater, WhatCannotBeDoneSafelyIsRefusedWithItsReason) {
       lock = 0;
     }
     Settings([&](ConfHolder& conf) { conf.SetValueS("GUI_MyBasePath", Bases()); });
-    Sources("DatabaseCustomURL " + url + "\n");
+    WriteSources("DatabaseCustomURL " + url + "\n");
     c.arrange();
     const UpdateRun run = Update();
     EXPECT_EQ(run.status, 1) << run.out << run.err;
@@ -422,7 +422,7 @@ TEST_F(Updater, WhatCannotBeDoneSafelyIsRefusedWithItsReason) {
 }
 
 TEST_F(Updater, TheUserLearnsWhatTheSettingsLeaveUnused) {
-  Sources("DatabaseCustomURL " + ServeNewDaily() + "\n");
+  WriteSources("DatabaseCustomURL " + ServeNewDaily() + "\n");
   Settings([&](ConfHolder& c) {
     c.GetValueV("VirusBase") = {System() + "/*.ndb"};
     c.SetValueS("UD_ProxyLogin", "me");
