@@ -3,8 +3,12 @@
 //   vt-bench-engine-gen bases DIR   DIR/H: 1,000,000 hash and 50,000 body
 //                                   signatures; DIR/L: the same and 5,000
 //                                   logical signatures of 2 to 3 parts
-//   vt-bench-engine-gen tree DIR    20,000 small files in 200 folders and
-//                                   300 zips of 10 small files each
+//   vt-bench-engine-gen tree DIR    DIR/files: 20,000 small files in 200
+//                                   folders, one in 200 of them carrying a
+//                                   body signature of both bases, and 300
+//                                   zips of 10 small files each;
+//                                   DIR/files.manifest: the findings to
+//                                   expect ("infected 100")
 //
 // The official databases cannot be fetched here; these two bound their
 // cost from both sides: H is cheap per file (hashes and plain bodies), L
@@ -20,6 +24,10 @@
 #include "bench/support/Bench.h"
 
 namespace {
+
+// The text the found files carry; both bases find it.
+constexpr char kFound[] = "VT-BENCH-ENGINE-FOUND-1f3a";
+constexpr int kFoundEvery = 200;
 
 std::string Hex(std::mt19937_64& r, std::size_t bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -43,6 +51,13 @@ bool Bases(const std::string& dir) {
   for (int i = 0; i < 50000; ++i) {
     ndb += "Bench.Body.S" + std::to_string(i) + ":0:*:" + Hex(r, 12 + r() % 20) + "\n";
   }
+  ndb += "Bench.Found.Marker:0:*:";
+  for (const char* c = kFound; *c; ++c) {
+    static const char digits[] = "0123456789abcdef";
+    ndb += digits[static_cast<unsigned char>(*c) >> 4];
+    ndb += digits[static_cast<unsigned char>(*c) & 15];
+  }
+  ndb += "\n";
   for (int i = 0; i < 5000; ++i) {
     const int parts = 2 + static_cast<int>(r() % 2);
     std::string logic = "0";
@@ -66,12 +81,17 @@ bool Tree(const std::string& dir) {
     for (char& c : s) c = static_cast<char>(' ' + r() % 90);
     return s;
   };
+  int found = 0;
   for (int d = 0; d < 200; ++d) {
     const std::string folder = dir + "/files/d" + std::to_string(d);
     if (!bench::MakeDirs(folder)) return false;
     for (int f = 0; f < 100; ++f) {
-      if (!bench::WriteText(folder + "/f" + std::to_string(f) + ".txt", content(200 + r() % 4000)))
-        return false;
+      std::string text = content(200 + r() % 4000);
+      if ((d * 100 + f) % kFoundEvery == 0) {
+        text = kFound + text;
+        ++found;
+      }
+      if (!bench::WriteText(folder + "/f" + std::to_string(f) + ".txt", text)) return false;
     }
   }
   const std::string scratch = dir + "/zip-src";
@@ -85,7 +105,10 @@ bool Tree(const std::string& dir) {
                                 std::to_string(z) + ".zip' m*.txt";
     if (std::system(command.c_str()) != 0) return false;
   }
-  return std::system(("rm -rf '" + scratch + "'").c_str()) == 0;
+  bench::Results manifest;
+  manifest.Set("infected", found);
+  return manifest.Append(dir + "/files.manifest") &&
+         std::system(("rm -rf '" + scratch + "'").c_str()) == 0;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 //   vt-bench-engine rate RESULTS ENGINE CONF LIST BASEDIR TREE [CPUS]
 //       files per second of the engine and of `clamscan -r` with the same
 //       databases, both from start to end (CPUS: a taskset list)
+//   vt-bench-engine ours RESULTS ENGINE CONF LIST BASEDIR TREE [CPUS]
+//       the engine's side of rate alone (where clamscan is too slow to
+//       repeat)
 //   vt-bench-engine clamd RESULTS ENGINE CONF LIST BASEDIR TREE WORK
 //       the engine's scan (from its "Total virus records" line to its end)
 //       against `clamdscan --multiscan --fdpass` to a clamd that has loaded
@@ -11,9 +14,10 @@
 //       start to the first object line, against clamscan's whole run over
 //       one empty file (its database load)
 //   vt-bench-engine memory RESULTS ENGINE CONF LIST
-//       the largest sum of the PSS of the engine's processes during a
-//       scan, against the resident size of the process that loaded the
-//       databases
+//       the largest sum of the PSS of the engine's processes during its
+//       scan, against the resident size of the one process that holds the
+//       loaded engine as the scan starts (the load's own passing peak is
+//       no part of either)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,8 +63,11 @@ std::vector<std::string> On(const std::string& cpus, std::vector<std::string> ar
 
 // Runs `argv` with its standard output on a pipe; returns the seconds from
 // the spawn to the first line for which `take` holds, and to the end.
-template <typename Take>
-bool Follow(const std::vector<std::string>& argv, Take take, double* atLine, double* atEnd) {
+// `tick(pid, seen)` is called at least every 20 ms while it runs (`seen`:
+// that line has come).
+template <typename Take, typename Tick>
+bool Follow(const std::vector<std::string>& argv, Take take, Tick tick, double* atLine,
+            double* atEnd) {
   int p[2];
   if (pipe(p) != 0) return false;
   std::vector<char*> args;
@@ -79,20 +87,35 @@ bool Follow(const std::vector<std::string>& argv, Take take, double* atLine, dou
   std::string pending;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(p[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    if (*atLine >= 0) continue;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-      if (*atLine < 0 && take(pending.substr(0, nl))) *atLine = bench::Now() - start;
-      pending.erase(0, nl + 1);
+    pollfd fd{p[0], POLLIN, 0};
+    if (poll(&fd, 1, 20) > 0) {
+      const ssize_t n = read(p[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (*atLine < 0) {
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+          if (*atLine < 0 && take(pending.substr(0, nl))) *atLine = bench::Now() - start;
+          pending.erase(0, nl + 1);
+        }
+      }
     }
+    tick(pid, *atLine >= 0);
   }
   close(p[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   *atEnd = bench::Now() - start;
   return *atLine >= 0;
+}
+
+template <typename Take>
+bool Follow(const std::vector<std::string>& argv, Take take, double* atLine, double* atEnd) {
+  return Follow(
+      argv, take, [](pid_t, bool) {}, atLine, atEnd);
+}
+
+bool IsLoadedLine(const std::string& line) {
+  return line.rfind("Total virus records:", 0) == 0;
 }
 
 bool IsInfoLine(const std::string& line) {
@@ -120,18 +143,28 @@ std::vector<pid_t> Children(pid_t pid) {
   return out;
 }
 
-int Rate(const std::vector<std::string>& a, bench::Results& r) {
+// Our side of a rate: the engine from start to end (CPUS in a[7]).
+double Ours(const std::vector<std::string>& a) {
   const std::string cpus = a.size() > 7 ? a[7] : "";
   int status = 0;
+  // The run ends with status 1: the tree holds findings.
   const double ours = bench::RunTimed(On(cpus, Engine(a[2], a[3], a[4])), "/dev/null", {}, &status);
-  if (ours < 0 || status != 0) return 1;
-  const double theirs = bench::RunTimed(
-      On(cpus, {Which("clamscan"), "-r", "--no-summary", "--infected", "-d", a[5], a[6]}), "/dev/null",
-      {}, &status);
-  if (theirs < 0 || status != 0) return 1;
+  return status == 1 ? ours : -1;
+}
+
+int Rate(const std::vector<std::string>& a, bench::Results& r, bool theirsToo) {
+  const double ours = Ours(a);
+  if (ours < 0) return 1;
   r.Set("ours_files_per_s", kFiles / ours);
-  r.Set("clamscan_files_per_s", kFiles / theirs);
   r.Set("ours_s", ours);
+  if (!theirsToo) return 0;
+  const std::string cpus = a.size() > 7 ? a[7] : "";
+  int status = 0;
+  const double theirs = bench::RunTimed(
+      On(cpus, {Which("clamscan"), "-r", "--no-summary", "--infected", "-d", a[5], a[6]}),
+      "/dev/null", {}, &status);
+  if (theirs < 0 || status != 1) return 1;
+  r.Set("clamscan_files_per_s", kFiles / theirs);
   r.Set("clamscan_s", theirs);
   r.Set("ratio", theirs / ours);
   return 0;
@@ -157,7 +190,8 @@ int Clamd(const std::vector<std::string>& a, bench::Results& r) {
   // clamd's defaults, but its cache: repeated runs would measure it.
   bench::WriteText(conf, "LocalSocket " + sock + "\nDatabaseDirectory " + a[5] +
                              "\nDisableCache yes\nForeground yes\nTemporaryDirectory /dev/shm\n"
-                             "LogFile " + work + "/clamd.log\n");
+                             "LogFile " +
+                             work + "/clamd.log\n");
   const bench::Spawned clamd = bench::Spawn({Which("clamd"), "-c", conf}, "/dev/null");
   if (clamd.pid < 0) return 1;
   bool up = false;
@@ -168,15 +202,12 @@ int Clamd(const std::vector<std::string>& a, bench::Results& r) {
   int rc = 1;
   if (up) {
     int status = 0;
-    const double theirs = bench::RunTimed(
-        {Which("clamdscan"), "-c", conf, "--multiscan", "--fdpass", "--no-summary", "--infected", a[6]},
-        "/dev/null", {}, &status);
+    const double theirs = bench::RunTimed({Which("clamdscan"), "-c", conf, "--multiscan",
+                                           "--fdpass", "--no-summary", "--infected", a[6]},
+                                          "/dev/null", {}, &status);
     double loaded = 0, end = 0;
-    const bool seen = Follow(
-        Engine(a[2], a[3], a[4]),
-        [](const std::string& l) { return l.rfind("Total virus records:", 0) == 0; }, &loaded,
-        &end);
-    if (theirs > 0 && status == 0 && seen) {
+    const bool seen = Follow(Engine(a[2], a[3], a[4]), IsLoadedLine, &loaded, &end);
+    if (theirs > 0 && status == 1 && seen) {
       const double ours = end - loaded;
       r.Set("ours_scan_files_per_s", kFiles / ours);
       r.Set("clamdscan_files_per_s", kFiles / theirs);
@@ -198,8 +229,8 @@ int First(const std::vector<std::string>& a, bench::Results& r) {
           &end))
     return 1;
   int status = 0;
-  const double load =
-      bench::RunTimed({Which("clamscan"), "--no-summary", "-d", a[5], a[6]}, "/dev/null", {}, &status);
+  const double load = bench::RunTimed({Which("clamscan"), "--no-summary", "-d", a[5], a[6]},
+                                      "/dev/null", {}, &status);
   if (load < 0 || status != 0) return 1;
   r.Set("ours_first_line_s", first);
   r.Set("clamscan_load_s", load);
@@ -208,26 +239,27 @@ int First(const std::vector<std::string>& a, bench::Results& r) {
 }
 
 int Memory(const std::vector<std::string>& a, bench::Results& r) {
-  const bench::Spawned run = bench::Spawn(Engine(a[2], a[3], a[4]), "/dev/null");
-  if (run.pid < 0) return 1;
-  long bestSum = 0, bestOne = 0;
-  for (;;) {
-    int status = 0;
-    if (waitpid(run.pid, &status, WNOHANG) == run.pid) break;
-    long sum = SmapsKb(run.pid, "Pss");
-    const long one = SmapsKb(run.pid, "Rss");
-    for (pid_t c : Children(run.pid)) {
-      const long k = SmapsKb(c, "Pss");
-      if (k > 0) sum += k;
-    }
-    if (sum > bestSum) bestSum = sum;
-    if (one > bestOne) bestOne = one;
-    usleep(20000);
-  }
-  if (bestOne <= 0) return 1;
+  // One process that holds the loaded engine: the run's own, as its scan
+  // starts; then the sum over it and its workers while they scan.
+  long one = -1, bestSum = 0;
+  double loaded = 0, end = 0;
+  const bool seen = Follow(
+      Engine(a[2], a[3], a[4]), IsLoadedLine,
+      [&](pid_t pid, bool scanning) {
+        if (!scanning) return;
+        if (one < 0) one = SmapsKb(pid, "Rss");
+        long sum = SmapsKb(pid, "Pss");
+        for (pid_t c : Children(pid)) {
+          const long k = SmapsKb(c, "Pss");
+          if (k > 0) sum += k;
+        }
+        bestSum = std::max(bestSum, sum);
+      },
+      &loaded, &end);
+  if (!seen || one <= 0) return 1;
   r.Set("sum_pss_mb", bestSum / 1024.0);
-  r.Set("one_process_rss_mb", bestOne / 1024.0);
-  r.Set("ratio", static_cast<double>(bestSum) / bestOne);
+  r.Set("one_process_rss_mb", one / 1024.0);
+  r.Set("ratio", static_cast<double>(bestSum) / one);
   return 0;
 }
 
@@ -236,7 +268,7 @@ int Memory(const std::vector<std::string>& a, bench::Results& r) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv, argv + argc);
   if (argc < 5) {
-    std::fprintf(stderr, "usage: vt-bench-engine rate|clamd|first|memory RESULTS ...\n");
+    std::fprintf(stderr, "usage: vt-bench-engine rate|ours|clamd|first|memory RESULTS ...\n");
     return 2;
   }
   // From here a[2] is the first argument after RESULTS.
@@ -245,7 +277,7 @@ int main(int argc, char** argv) {
   argc -= 1;
   bench::Results r;
   int rc = 2;
-  if (a[1] == "rate" && argc >= 7) rc = Rate(a, r);
+  if ((a[1] == "rate" || a[1] == "ours") && argc >= 7) rc = Rate(a, r, a[1] == "rate");
   if (a[1] == "clamd" && argc >= 8) rc = Clamd(a, r);
   if (a[1] == "first" && argc >= 7) rc = First(a, r);
   if (a[1] == "memory") rc = Memory(a, r);
