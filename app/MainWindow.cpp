@@ -8,6 +8,7 @@
 #include "app/RunView.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
+#include "history/HistoryWindow.h"
 #include "options/OptionsDialog.h"
 #include "quarantine/StartUp.h"
 #include "results/ResultActions.h"
@@ -26,6 +27,7 @@ void WireParts() {
   static MainWindowRunView view;
   TheScanRun().SetView(&view);
   SetResultRowsRemovedHook([](GtkTreeIter* top) { TheScanRun().ResultRowsRemoved(top); });
+  WireHistory();
 }
 
 void Init(const VtGladeInit& init) {

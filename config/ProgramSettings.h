@@ -47,6 +47,16 @@ inline constexpr IntKey kPanePosition{"Window", "PanePosition", 0};
 inline constexpr TextListKey kAddedTargets{"Targets", "Added"};
 inline constexpr TextListKey kRemovedTargets{"Targets", "Removed"};
 inline constexpr TextListKey kUntickedTargets{"Targets", "Unticked"};
+// The scheduled scan: "off", "daily" or "weekly"; the weekday (1 is
+// Monday, 7 Sunday), hour and minute; whether it scans the saved target
+// list or the folders of its own; whether it notifies of detections.
+inline constexpr TextKey kScheduleFrequency{"Schedule", "Frequency", "off"};
+inline constexpr IntKey kScheduleWeekday{"Schedule", "Weekday", 1};
+inline constexpr IntKey kScheduleHour{"Schedule", "Hour", 3};
+inline constexpr IntKey kScheduleMinute{"Schedule", "Minute", 0};
+inline constexpr BoolKey kScheduleSavedTargets{"Schedule", "SavedTargets", true};
+inline constexpr TextListKey kScheduleFolders{"Schedule", "Folders"};
+inline constexpr BoolKey kScheduleNotify{"Schedule", "Notify", true};
 }  // namespace ProgramKeys
 
 class ProgramSettings {

@@ -11,6 +11,7 @@
 
 #include "history/DiskFile.h"
 #include "history/Escape.h"
+#include "history/RunTexts.h"
 
 namespace history {
 
@@ -53,49 +54,6 @@ void CsvRows(std::string& out, const std::vector<Finding>& rows, std::size_t par
                  EscapeBytes(f.name, EscapeMode::AsciiOnly)});
     CsvRows(out, f.nested, row, level + 1, number);
   }
-}
-
-// "2024-05-03 14:22:05 +02:00": the local time of the run, to the second.
-std::string ShownTime(const Timestamp& t) {
-  const std::string iso = FormatTimestamp(t);
-  return iso.substr(0, 10) + " " + iso.substr(11, 8) + " " + iso.substr(iso.size() - 6);
-}
-
-std::string Duration(const Timestamp& start, const Timestamp& end) {
-  std::int64_t s = (end.usec - start.usec) / 1000000;
-  if (s < 0) s = 0;  // the clock was set back during the run
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(s / 3600),
-                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-  return buf;
-}
-
-const char* KindText(RunKind k) {
-  return k == RunKind::Cure ? _("Cure run") : _("Scan run");
-}
-
-const char* OriginText(RunOrigin o) {
-  switch (o) {
-    case RunOrigin::Command:
-      return _("the scan command");
-    case RunOrigin::Scheduled:
-      return _("the schedule");
-    case RunOrigin::Window:
-      break;
-  }
-  return _("the main window");
-}
-
-const char* EndingText(RunEnding e) {
-  switch (e) {
-    case RunEnding::Stopped:
-      return _("stopped");
-    case RunEnding::FailedToStart:
-      return _("could not start");
-    case RunEnding::Finished:
-      break;
-  }
-  return _("finished");
 }
 
 // "label value\n"; the label is translated and has its own colon.
@@ -144,7 +102,7 @@ std::string RunToText(const RunRecord& run) {
   out += '\n';
   Fact(out, _("Started:"), ShownTime(run.start));
   Fact(out, _("Ended:"), ShownTime(run.end));
-  Fact(out, _("Duration:"), Duration(run.start, run.end));
+  Fact(out, _("Duration:"), DurationText(run.start, run.end));
   Fact(out, _("Started from:"), OriginText(run.origin));
   Fact(out, _("How it ended:"), EndingText(run.ending));
   if (!run.reason.empty()) Fact(out, _("Reason:"), EscapeBytes(run.reason));

@@ -43,6 +43,16 @@ void PrepareScanList(std::string& listFile, std::string& confFile, std::string& 
 // PrepareScanList does.
 void PrepareCureList(std::string& listFile, std::string& confFile, std::string& option,
                      std::deque<std::string>& targets, std::string* problem = nullptr);
+// The same two builders over targets that do not come from the main
+// window (the scan command has no window): `paths` in place of the ticked
+// targets, and `model`'s ticked top-level rows in place of the results
+// view's.
+void PrepareScanListOf(const std::deque<std::string>& paths, std::string& listFile,
+                       std::string& confFile, std::string& option,
+                       std::deque<std::string>& targets, std::string* problem = nullptr);
+void PrepareCureListOf(GtkTreeModel* model, std::string& listFile, std::string& confFile,
+                       std::string& option, std::deque<std::string>& targets,
+                       std::string* problem = nullptr);
 
 // The status bar text of a run that could not start, with the system's
 // text for `error`.

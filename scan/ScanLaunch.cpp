@@ -104,12 +104,18 @@ std::string ScanStartProblem(int error) {
 
 void PrepareScanList(std::string& listFile, std::string& confFile, std::string& option,
                      std::deque<std::string>& targets, std::string* problem) {
-  const int fileError = CreateBothFiles(listFile, confFile);
   std::deque<std::string> ticked;
   GtkTreeView2FileList(GetFileView(), ticked);
-  if (ticked.empty()) return;
+  PrepareScanListOf(ticked, listFile, confFile, option, targets, problem);
+}
+
+void PrepareScanListOf(const std::deque<std::string>& paths, std::string& listFile,
+                       std::string& confFile, std::string& option, std::deque<std::string>& targets,
+                       std::string* problem) {
+  const int fileError = CreateBothFiles(listFile, confFile);
+  if (paths.empty()) return;
   std::deque<std::string> kept;
-  for (const std::string& path : ticked) {
+  for (const std::string& path : paths) {
     if (kept.empty() || kept.back() != path) kept.push_back(path);
   }
   TakeTargets(fileError, listFile, kept, targets, problem);
@@ -118,8 +124,14 @@ void PrepareScanList(std::string& listFile, std::string& confFile, std::string& 
 
 void PrepareCureList(std::string& listFile, std::string& confFile, std::string& option,
                      std::deque<std::string>& targets, std::string* problem) {
+  PrepareCureListOf(gtk_tree_view_get_model(GetResultTreeView()), listFile, confFile, option,
+                    targets, problem);
+}
+
+void PrepareCureListOf(GtkTreeModel* model, std::string& listFile, std::string& confFile,
+                       std::string& option, std::deque<std::string>& targets,
+                       std::string* problem) {
   const int fileError = CreateBothFiles(listFile, confFile);
-  GtkTreeModel* model = gtk_tree_view_get_model(GetResultTreeView());
   std::deque<std::string> found;
   GtkTreeIter iter;
   for (gboolean valid = model && gtk_tree_model_get_iter_first(model, &iter); valid;

@@ -1,5 +1,7 @@
 #include "workspace/PrivateBase.h"
 
+#include <glib.h>
+#include <glib/gi18n-lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,22 @@ BaseFault CheckPerUserBase(const std::string& base, int* error) {
   if (st.st_uid != geteuid()) return BaseFault::kOthersFolder;
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return BaseFault::kOthersCanWrite;
   return BaseFault::kNone;
+}
+
+const char* BaseFaultReason(BaseFault fault, int error) {
+  switch (fault) {
+    case BaseFault::kCannotExamine:
+      return g_strerror(error);
+    case BaseFault::kNotAFolder:
+      return _("it is not a folder");
+    case BaseFault::kOthersFolder:
+      return _("it belongs to another user");
+    case BaseFault::kOthersCanWrite:
+      return _("other users can write to it");
+    case BaseFault::kNone:
+      break;
+  }
+  return "";
 }
 
 }  // namespace workspace

@@ -26,4 +26,8 @@ enum class BaseFault {
 // fault, with `error` set to the errno value for kCannotExamine.
 BaseFault CheckPerUserBase(const std::string& base, int* error);
 
+// What is wrong, in the user's language ("it belongs to another user");
+// `error` is the errno value of kCannotExamine. "" for kNone.
+const char* BaseFaultReason(BaseFault fault, int error);
+
 }  // namespace workspace

@@ -1,0 +1,127 @@
+#include "history/ExportDialog.h"
+
+#include <glib/gi18n-lib.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "config/OwnedText.h"
+#include "dialogs/Dialogs.h"
+#include "history/RunFindings.h"
+#include "results/ResultTree.h"
+#include "scan/ScanRun.h"
+
+namespace history {
+
+namespace {
+
+std::optional<RunRecord>& Source() {
+  static std::optional<RunRecord> source;
+  return source;
+}
+
+std::string Shown(const std::string& name) {
+  const OwnedText shown(g_filename_display_name(name.c_str()));
+  return shown.get();
+}
+
+// Whether the user lets the file `name` that is there be replaced.
+bool MayReplace(GtkWindow* parent, const std::string& name) {
+  GtkWidget* ask =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                             _("“%s” is there already. Replace it?"), Shown(name).c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(ask), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, _("_Replace"),
+                         GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
+  const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
+  gtk_widget_destroy(ask);
+  return answer == GTK_RESPONSE_ACCEPT;
+}
+
+}  // namespace
+
+ExportFormat FormatForName(const std::string& name) {
+  static const char kCsv[] = ".csv";
+  const std::size_t n = sizeof kCsv - 1;
+  if (name.size() < n) return ExportFormat::Text;
+  const OwnedText tail(g_ascii_strdown(name.c_str() + name.size() - n, -1));
+  return std::string(tail.get()) == kCsv ? ExportFormat::Csv : ExportFormat::Text;
+}
+
+std::string ProposedExportName(const RunRecord& run, const char* what) {
+  const std::string iso = FormatTimestamp(run.start);  // 2024-05-03T14:22:05...
+  std::string stamp;
+  for (char c : iso.substr(0, 19)) {
+    if (c == 'T')
+      stamp += '-';
+    else if (c != '-' && c != ':')
+      stamp += c;
+  }
+  const OwnedText name(g_build_filename(
+      g_get_home_dir(), ("vantor-" + std::string(what) + "-" + stamp + ".csv").c_str(), nullptr));
+  return name.get();
+}
+
+ExportOutcome ExportWithChooser(const RunRecord& run, GtkWindow* parent,
+                                const std::string& proposed, bool results) {
+  ExportOutcome outcome;
+  const OwnedText chosen(SaveFile(proposed));
+  if (!chosen) return outcome;
+  outcome.chosen = true;
+  const std::string name = chosen.get();
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0 && !MayReplace(parent, name)) {
+    outcome.chosen = false;
+    return outcome;
+  }
+  std::string error;
+  outcome.written = ExportRun(run, FormatForName(name), name, &error);
+  if (!outcome.written) {
+    outcome.message = error;
+    return outcome;
+  }
+  const OwnedText text(
+      g_strdup_printf(results ? _("The results were saved as %s.") : _("The run was saved as %s."),
+                      Shown(name).c_str()));
+  outcome.message = text.get();
+  return outcome;
+}
+
+RunRecord CurrentResults() {
+  RunRecord run;
+  if (Source()) {
+    run = *Source();
+  } else {
+    run.start = run.end = Timestamp::Now();
+  }
+  run.findings = FindingsOf(ResultStore ? GTK_TREE_MODEL(ResultStore) : nullptr);
+  return run;
+}
+
+void SetResultsSource(const RunRecord& run) {
+  Source() = run;
+  Source()->findings.clear();
+}
+
+void ForgetResultsSource() {
+  Source().reset();
+}
+
+}  // namespace history
+
+extern "C" int on_ExportResultsItem_activate(GtkWidget*, gpointer) {
+  const history::RunRecord run = history::CurrentResults();
+  // A menu item's own window is its menu's pop-up: the dialogs stand alone.
+  GtkWindow* parent = nullptr;
+  const history::ExportOutcome outcome =
+      history::ExportWithChooser(run, parent, history::ProposedExportName(run, "results"), true);
+  if (!outcome.chosen) return 0;
+  TheScanRun().ShowStatus(outcome.message);
+  if (!outcome.written) {
+    GtkWidget* told = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", outcome.message.c_str());
+    gtk_dialog_run(GTK_DIALOG(told));
+    gtk_widget_destroy(told);
+  }
+  return 0;
+}
