@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "core/Bases.h"
 #include "core/CommandLine.h"
+#include "core/ScanUnsigned.h"
 #include "core/Settings.h"
 #include "names/ReportNames.h"
 #include "scan/Engine.h"
@@ -27,6 +29,33 @@
 #include "scan/Output.h"
 #include "scan/Pool.h"
 #include "scan/TempDir.h"
+
+// libclamav evaluates every logical signature of the bases on every layer
+// it scans, and reads each number of a signature's expression with
+// sscanf("%u") as it goes: 25,000 calls a file on a base of 5,000 such
+// signatures, each setting up a stream of its own, a fifth of the scan.
+// The program's own sscanf, which libclamav reaches in place of the C
+// library's, reads that one format itself with the same result
+// (core/ScanUnsigned.h) and hands every other to the C library. The names
+// are given as the linker knows them: the C library's headers may name
+// its functions otherwise for C++ (the ISO C99 forms), and libclamav
+// calls the plain sscanf.
+extern "C" int VtSscanf(const char* text, const char* format, ...) __asm__("sscanf");
+extern "C" int VtLibraryVsscanf(const char* text, const char* format,
+                                std::va_list args) __asm__("vsscanf");
+
+extern "C" int VtSscanf(const char* text, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  int result;
+  if (format[0] == '%' && format[1] == 'u' && format[2] == '\0') {
+    result = vtclam::ScanUnsigned(text, va_arg(args, unsigned*));
+  } else {
+    result = VtLibraryVsscanf(text, format, args);
+  }
+  va_end(args);
+  return result;
+}
 
 namespace {
 

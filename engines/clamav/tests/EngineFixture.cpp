@@ -11,6 +11,15 @@
 namespace vtclam::test {
 namespace {
 
+void RunTool(const std::vector<std::string>& argv, const std::string& cwd) {
+  standin::test::ChildOptions options;
+  options.cwd = cwd;
+  const standin::test::RunResult r = standin::test::RunToEnd(argv, options);
+  ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
+}
+
+}  // namespace
+
 std::string Hex(const std::string& s) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -20,15 +29,6 @@ std::string Hex(const std::string& s) {
   }
   return out;
 }
-
-void RunTool(const std::vector<std::string>& argv, const std::string& cwd) {
-  standin::test::ChildOptions options;
-  options.cwd = cwd;
-  const standin::test::RunResult r = standin::test::RunToEnd(argv, options);
-  ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
-}
-
-}  // namespace
 
 std::string Marker(const std::string& kind) {
   return "VT-ENGINE-" + kind + "-" + "MARK-" + std::to_string(kind.size() * 7919);

@@ -14,6 +14,8 @@ namespace vtclam::test {
 // Texts our body signatures find; built so that this source holds none
 // of them whole.
 std::string Marker(const std::string& kind);
+// The bytes of `s` in hexadecimal, as signatures give them.
+std::string Hex(const std::string& s);
 
 // One report line as the reader understands it.
 struct ReadLine {

@@ -218,6 +218,29 @@ TEST(ScanKeysTest, ActionsFollowTheirKeys) {
   }
 }
 
+// A logical signature finds a file only when its expression holds: every
+// part there, or a part there often enough.
+TEST(ScanKeysTest, LogicalSignaturesFindWhatTheirExpressionSays) {
+  EngineFixture f;
+  const std::string a = Hex(Marker("PART-A")), b = Hex(Marker("PART-B"));
+  testsupport::WriteFile(f.Bases() + "/logic.ldb",
+                         "Win.Test.VtBoth;Engine:51-255,Target:0;0&1;" + a + ";" + b + "\n" +
+                             "Win.Test.VtTwice;Engine:51-255,Target:0;0>1;" + b + "\n");
+  const std::string pad(100, 'x');
+  f.File("both.bin", Marker("PART-A") + pad + Marker("PART-B"));
+  f.File("one.bin", Marker("PART-A") + pad);
+  f.File("twice.bin", Marker("PART-B") + pad + Marker("PART-B"));
+  const EngineRun run = f.Run({f.Path("both.bin"), f.Path("one.bin"), f.Path("twice.bin")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const ReadLine* both = run.Find(f.Path("both.bin"), "infected with");
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->verdict, "infected with Win.Test.VtBoth.UNOFFICIAL");
+  EXPECT_NE(run.Find(f.Path("one.bin"), "Ok"), nullptr);
+  const ReadLine* twice = run.Find(f.Path("twice.bin"), "infected with");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->verdict, "infected with Win.Test.VtTwice.UNOFFICIAL");
+}
+
 TEST(ScanKeysTest, ADatabaseThatCannotLoadEndsTheRunClearly) {
   EngineFixture f;
   testsupport::WriteFile(f.Bases() + "/broken.ndb", "this is no signature\n");
