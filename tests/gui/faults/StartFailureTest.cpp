@@ -63,6 +63,11 @@ TEST_P(StartFailureTest, NothingIsHalfStartedAndTheStatusBarSaysWhy) {
   // Made once for the whole process: it exists before the limit, as after
   // any earlier scan.
   ASSERT_TRUE(TheScanRun().Watch().Install());
+  // The run shows itself through its view's virtual calls. The undefined
+  // behaviour sanitizer checks the first such call through a pipe of its
+  // own, which it cannot make with no descriptor left, and would take the
+  // view for a broken object; a call made now spares it that check later.
+  TheScanRun().ShowStatus(std::string());
   guitest::Drain();
   const std::set<std::string> fdsBefore = OpenFds();
   const std::vector<std::string> filesBefore = scantest::ProgramTempFiles();
