@@ -104,11 +104,10 @@ void ShowRunTimes() {
   const schedule::ScheduleChoice saved = schedule::LoadSchedule(TheProgramSettings());
   const std::optional<history::Timestamp> next =
       schedule::NextRun(saved.ToSchedule(), history::Timestamp::Now());
-  gtk_label_set_text(GTK_LABEL(ScheduleNextRun),
-                     next ? Owned(g_strdup_printf(_("Next run: %s"),
-                                                  history::ShownTime(*next).c_str()))
-                                .c_str()
-                          : _("Next run: none, scheduled scans are off."));
+  gtk_label_set_text(
+      GTK_LABEL(ScheduleNextRun),
+      next ? Owned(g_strdup_printf(_("Next run: %s"), history::ShownTime(*next).c_str())).c_str()
+           : _("Next run: none, scheduled scans are off."));
   const std::vector<history::StoredRun> runs = history::UserHistory().List();
   const history::StoredRun* last = schedule::LastScheduledRun(runs);
   if (!last || !last->run) {
@@ -120,11 +119,11 @@ void ShowRunTimes() {
       ngettext("%lu detection", "%lu detections", static_cast<unsigned long>(run.detections)),
       static_cast<unsigned long>(run.detections)));
   // TRANSLATORS: "Last run: 2024-05-03 03:00:02 +02:00, finished, 2 detections."
-  gtk_label_set_text(GTK_LABEL(ScheduleLastRun),
-                     Owned(g_strdup_printf(_("Last run: %1$s, %2$s, %3$s."),
-                                           history::ShownTime(run.start).c_str(),
-                                           history::EndingText(run.ending), found.c_str()))
-                         .c_str());
+  gtk_label_set_text(
+      GTK_LABEL(ScheduleLastRun),
+      Owned(g_strdup_printf(_("Last run: %1$s, %2$s, %3$s."), history::ShownTime(run.start).c_str(),
+                            history::EndingText(run.ending), found.c_str()))
+          .c_str());
 }
 
 void Fill(const schedule::ScheduleChoice& choice) {
@@ -150,9 +149,8 @@ void InitFolderList() {
   gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
   g_object_unref(store);
   GtkCellRenderer* text = gtk_cell_renderer_text_new();
-  gtk_tree_view_append_column(
-      view, gtk_tree_view_column_new_with_attributes(_("Folder"), text, "text", kFolderShown,
-                                                     nullptr));
+  gtk_tree_view_append_column(view, gtk_tree_view_column_new_with_attributes(
+                                        _("Folder"), text, "text", kFolderShown, nullptr));
 }
 
 void ScheduleDialogInit(GladeXML* xml) {

@@ -35,7 +35,6 @@ void RunRecorder::Forget() {
   g_object_unref(model_);
   model_ = nullptr;
   touched_.clear();
-  ticksBefore_.clear();
 }
 
 gpointer RunRecorder::TopLevelNode(GtkTreePath* path) const {
@@ -53,37 +52,23 @@ void RunRecorder::OnRowInserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* i
   // A row inside a container is added after its container's row.
   gpointer top =
       gtk_tree_path_get_depth(path) == 1 ? iter->user_data : recorder->TopLevelNode(path);
-  if (!top) return;
-  // A new row may live where a row removed during the run lived.
-  recorder->ticksBefore_.erase(top);
-  recorder->touched_.insert(top);
+  if (top) recorder->touched_.insert(top);
 }
 
-void RunRecorder::OnRowChanged(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter,
-                               gpointer self) {
+void RunRecorder::OnRowChanged(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer self) {
   auto* recorder = static_cast<RunRecorder*>(self);
-  if (gtk_tree_path_get_depth(path) != 1) return;  // only rows of this run change below the top
-  auto before = recorder->ticksBefore_.find(iter->user_data);
-  if (before == recorder->ticksBefore_.end()) return;  // added by this run: noted already
-  gboolean ticked = FALSE;
-  gtk_tree_model_get(model, iter, ResultColumnTicked, &ticked, -1);
-  // A row changes either its tick (the user) or its status (the report).
-  if ((ticked != FALSE) != before->second)
-    before->second = ticked != FALSE;
-  else
-    recorder->touched_.insert(iter->user_data);
+  // A row changes its tick (the user's) or its status (the report's).
+  const guint64 sets = ResultModelStatusSets(recorder->model_);
+  if (sets == recorder->statusSets_) return;
+  recorder->statusSets_ = sets;
+  gpointer top =
+      gtk_tree_path_get_depth(path) == 1 ? iter->user_data : recorder->TopLevelNode(path);
+  if (top) recorder->touched_.insert(top);
 }
 
 void RunRecorder::Watch(ResultModel* model) {
   model_ = VT_RESULT_MODEL(g_object_ref(model));
-  GtkTreeModel* tree = GTK_TREE_MODEL(model_);
-  GtkTreeIter iter;
-  for (gboolean valid = gtk_tree_model_get_iter_first(tree, &iter); valid;
-       valid = gtk_tree_model_iter_next(tree, &iter)) {
-    gboolean ticked = FALSE;
-    gtk_tree_model_get(tree, &iter, ResultColumnTicked, &ticked, -1);
-    ticksBefore_[iter.user_data] = ticked != FALSE;
-  }
+  statusSets_ = ResultModelStatusSets(model_);
   insertedId_ = g_signal_connect(model_, "row-inserted", G_CALLBACK(OnRowInserted), this);
   changedId_ = g_signal_connect(model_, "row-changed", G_CALLBACK(OnRowChanged), this);
 }

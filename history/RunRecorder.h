@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "history/RunRecord.h"
@@ -77,11 +76,12 @@ class RunRecorder : public ScanRunListener {
   gulong insertedId_ = 0;
   gulong changedId_ = 0;
   unsigned watchedRun_ = 0;  // the number of the run whose rows are noted
-  // Top-level rows by their node: those the run added or set a status of,
-  // and the ticks of the rows that were there before it, which tell a
-  // tick from a status set again to the same text.
+  // Top-level rows by their node: those the run added or set a status of
+  // (also to the text it had: an object found again). A row removed during
+  // the run may leave its node here; a row added later in its place is the
+  // run's anyway.
   std::unordered_set<gpointer> touched_;
-  std::unordered_map<gpointer, bool> ticksBefore_;
+  guint64 statusSets_ = 0;  // the model's count of status sets last seen
   std::optional<RunRecord> last_;
   std::string lastId_;
   std::string lastError_;

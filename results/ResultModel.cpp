@@ -37,6 +37,7 @@ struct ResultModel {
   GObject parent_instance;
   gint stamp;
   Row* root;
+  guint64 statusSets;
 };
 
 struct ResultModelClass {
@@ -284,6 +285,7 @@ void ResultModelSetStatus(ResultModel* model, GtkTreeIter* iter, const char* sta
   gchar* old = row->status;
   row->status = g_strdup(status);
   g_free(old);
+  ++model->statusSets;
   RowChanged(model, iter);
 }
 
@@ -309,6 +311,10 @@ gboolean ResultModelRemove(ResultModel* model, GtkTreeIter* iter) {
   if (place >= parent->children.size()) return Invalidate(iter);
   PointAt(model, iter, parent->children[place]);
   return TRUE;
+}
+
+guint64 ResultModelStatusSets(const ResultModel* model) {
+  return model->statusSets;
 }
 
 void ResultModelClear(ResultModel* model) {

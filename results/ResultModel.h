@@ -46,3 +46,7 @@ gboolean ResultModelRemove(ResultModel* model, GtkTreeIter* iter);
 
 // Removes every row.
 void ResultModelClear(ResultModel* model);
+
+// How many times a status was set in `model` so far. A row that changes
+// while this stays as it was changed its tick only.
+guint64 ResultModelStatusSets(const ResultModel* model);
