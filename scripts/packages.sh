@@ -14,6 +14,7 @@ VT_PACKAGES=(
   locales
   desktop-file-utils appstream lintian dpkg-dev
   libclamav-dev clamav clamav-daemon clamav-freshclam clamav-testfiles clamdscan
+  systemd tzdata man-db
 )
 
 # Installs what is missing when we are root; otherwise prints the exact

@@ -186,6 +186,21 @@ if grep -q '^E:' "$work/lintian.log"; then
   fail "lintian reports errors"
 fi
 
+# --- the commands and their manual pages -------------------------------------
+[ -x "$root/usr/bin/vantor-scan" ] || fail "$prog_pkg lacks /usr/bin/vantor-scan"
+for page in vantor-scan VantorGUI_Unix; do
+  man="$root/usr/share/man/man1/$page.1.gz"
+  if [ ! -f "$man" ]; then
+    fail "missing in $prog_pkg: /usr/share/man/man1/$page.1.gz"
+    continue
+  fi
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "the manual page $page.1 gives warnings: $warnings"
+done
+if grep -qE 'no-manual-page|manpage-' "$work/lintian.log"; then
+  fail "lintian finds fault with the manual pages: $(grep -E 'no-manual-page|manpage-' "$work/lintian.log" | tr '\n' ' ')"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
