@@ -153,6 +153,15 @@ void InitFolderList() {
                                         _("Folder"), text, "text", kFolderShown, nullptr));
 }
 
+// "04:05" reads as a time; "4:5" does not.
+gboolean ShowTwoDigits(GtkSpinButton* spin, gpointer) {
+  char text[8];
+  g_snprintf(text, sizeof text, "%02d", gtk_spin_button_get_value_as_int(spin));
+  if (g_strcmp0(gtk_entry_get_text(GTK_ENTRY(spin)), text) != 0)
+    gtk_entry_set_text(GTK_ENTRY(spin), text);
+  return TRUE;
+}
+
 void ScheduleDialogInit(GladeXML* xml) {
   auto get = [xml](const char* name) { return glade_xml_get_widget(xml, name); };
   ScheduleOff = get("ScheduleOff");
@@ -171,6 +180,8 @@ void ScheduleDialogInit(GladeXML* xml) {
   ScheduleLastRun = get("ScheduleLastRun");
   ScheduleMessage = get("ScheduleMessage");
   ScheduleApplyButton = get("ScheduleApplyButton");
+  for (GtkWidget* spin : {ScheduleHour, ScheduleMinute})
+    g_signal_connect(spin, "output", G_CALLBACK(ShowTwoDigits), nullptr);
   InitFolderList();
   Fill(schedule::LoadSchedule(TheProgramSettings()));
   if (Applying) ShowMessage(_("The schedule is being installed…"));
