@@ -308,7 +308,9 @@ int on_ScheduleAddFolder_clicked(GtkWidget*, gpointer) {
   GtkWidget* chooser = glade_xml_get_widget(xml, "ScheduleFolderChooser");
   if (chooser) {
     gtk_window_set_transient_for(GTK_WINDOW(chooser), GTK_WINDOW(ScheduleDialog));
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
+    const char* home = g_getenv("HOME");
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                        home && *home ? home : g_get_home_dir());
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK) {
       const std::string folder = Owned(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)));
       if (!folder.empty() && ScheduleDialog) AppendFolder(folder);

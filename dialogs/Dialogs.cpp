@@ -46,7 +46,19 @@ char* RunChooser(const char* file, const std::string& initial) {
   if (!dialog || !GTK_IS_FILE_CHOOSER(dialog)) return nullptr;
   // No initial name (a settings file name not yet known): the chooser's
   // own starting folder serves.
-  if (!initial.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), initial.c_str());
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  if (!initial.empty() && gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE &&
+      !g_file_test(initial.c_str(), G_FILE_TEST_EXISTS)) {
+    // A chooser selects only a file that is there: a name still to be
+    // written goes into the save chooser's name field, in its folder.
+    OwnedText folder(g_path_get_dirname(initial.c_str()));
+    OwnedText base(g_path_get_basename(initial.c_str()));
+    OwnedText shown(g_filename_display_name(base.get()));
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
+    gtk_file_chooser_set_current_name(chooser, shown.get());
+  } else if (!initial.empty()) {
+    gtk_file_chooser_set_filename(chooser, initial.c_str());
+  }
   // A name kept by OK or Select Folder in this run only counts if that
   // button also ended the run: Cancel or closing the window after an OK
   // that the chooser refused (a typed folder name, for instance) is no

@@ -57,8 +57,11 @@ std::string ProposedExportName(const RunRecord& run, const char* what) {
     else if (c != '-' && c != ':')
       stamp += c;
   }
-  const OwnedText name(g_build_filename(
-      g_get_home_dir(), ("vantor-" + std::string(what) + "-" + stamp + ".csv").c_str(), nullptr));
+  // The home in force: GLib keeps the first it found.
+  const char* home = g_getenv("HOME");
+  const OwnedText name(
+      g_build_filename(home && *home ? home : g_get_home_dir(),
+                       ("vantor-" + std::string(what) + "-" + stamp + ".csv").c_str(), nullptr));
   return name.get();
 }
 

@@ -66,6 +66,29 @@ TEST_F(ExportTest, ARunExportsAsCsvThatAnotherProgramReadsBackRowForRow) {
   EXPECT_EQ(scantest::ReadFile(record), before);
 }
 
+TEST_F(ExportTest, TheChooserProposesANameInTheHomeAfterTheRunsStart) {
+  Tree(kOddFindings);
+  SetTargets({tree_ / "a"});
+  ASSERT_TRUE(ScanToEnd());
+  ASSERT_NE(OpenHistory(), nullptr);
+  SelectRun(0);
+  std::string proposed;
+  guitest::AnswerNextDialog([&proposed](GtkDialog* dialog) {
+    // The chooser takes the name over once it has read its folder.
+    guitest::WaitFor([&] {
+      gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+      proposed = name ? name : "";
+      g_free(name);
+      return !proposed.empty();
+    });
+    gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+  });
+  gtk_button_clicked(GTK_BUTTON(HistoryExportButton));
+  guitest::Drain();
+  EXPECT_THAT(proposed, ::testing::MatchesRegex(home_ / "vantor-run-[0-9]{8}-[0-9]{6}\\.csv"));
+  EXPECT_EQ(HistoryMessageText(), "");
+}
+
 TEST_F(ExportTest, ANameNotEndingInCsvGetsTheTextReport) {
   Tree(kOddFindings);
   SetTargets({tree_ / "a"});
