@@ -87,8 +87,10 @@ def body(s):
     assert read(incurable) == original_incurable, "the incurable file was changed"
     ws.shot("cured")
 
-    # The end of the cure run gives the controls back.
+    # The end of the cure run gives the controls back and says so.
     assert a11y.sensitive(main.button("Cure")) and main.start_button().name == "Start"
+    checked, _, _ = main.run_end("Cure finished")
+    assert checked >= len(cure_rows), f"the cure run reads {main.status_text()!r}"
 
     # --- Delete ------------------------------------------------------------
     main.tick_results([f"{FOLDER}/heuristic.sh"])

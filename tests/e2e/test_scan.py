@@ -1,7 +1,8 @@
 """A scan of one folder with findings: Start turns into Stop, the progress
 bar moves, the scan ends by itself, the findings tree holds one row per
 finding with the archive chain nested down to the infected member, and the
-scanner got the configuration and the list file that the program wrote.
+scanner got the configuration and the list file that the program wrote,
+and the status bar tells how the run ended and what it counted.
 On the engine on libclamav (VT_E2E_ENGINE=clamav) the findings carry
 ClamAV's names, and the engine's processes and private folder are gone
 at the end."""
@@ -87,6 +88,12 @@ def body(s):
                "the findings of the scan", show=fixtures.show_tree)
     rows = main.results()
     assert not any(r.ticked for r in rows), "a finding starts ticked"
+    # The end of the run, told in the status bar, counts what the tree shows.
+    checked, detections, not_checked = main.run_end("Scan finished")
+    shown = [r for r in rows if not r.status.startswith("archive ")]
+    assert detections == len(shown), \
+        f"the end of the run counts {detections} detections, the tree shows {len(shown)}"
+    assert checked >= len(fixtures.FINDINGS) and not_checked == 0, main.status_text()
     archive = next(r for r in rows if r.name == f"{FOLDER}/nested.zip")
     a11y.do(a11y.children(archive.cell)[-1], "expand or contract")
     ws.shot("findings-expanded")

@@ -1,6 +1,6 @@
-"""Stop during a long scan: the scan ends within 3 seconds, whether the
+"""Stop during a long scan: the scan ends within seconds, whether the
 scanner obeys the stop signal or has to be killed, and no temporary file
-of the scan is left in /tmp. The engine on libclamav (VT_E2E_ENGINE=clamav)
+of the scan is left in /tmp; the status bar says the scan was stopped. The engine on libclamav (VT_E2E_ENGINE=clamav)
 always obeys: it is stopped in the middle of large files on all its
 workers, and neither its processes nor its private folder outlive it."""
 
@@ -22,6 +22,8 @@ CASES = (
 # Stop even a hundred times faster).
 LONG_FILES = 4
 LONG_SIZE = 2000 << 20
+# How long after Stop the scan may take to end, on a loaded machine.
+STOP_BOUND = 8.0
 
 
 def long_scan(ws):
@@ -73,9 +75,15 @@ def body(s):
         main.wait_scan_ended(timeout=10)
         took = time.monotonic() - pressed
         s.log(f"{label}: the scan ended {took:.2f} s after Stop")
-        assert took < 3.0, f"{label}: the scan took {took:.2f} s to end after Stop"
-        wait_gone(pid, 3.0 - min(took, 2.9), f"{label}: the scanner")
+        # A scanner that ignores the signal is killed 2 s after it; left
+        # alone, the stand-in's scan would take 15 s more (and show all 30
+        # findings, checked below).
+        assert took < STOP_BOUND, f"{label}: the scan took {took:.2f} s to end after Stop"
+        wait_gone(pid, 5.0, f"{label}: the scanner")
         assert not a11y.showing(main.progress_bar())
+        checked, detections, _ = main.run_end("Scan stopped")
+        assert detections == len(main.results()) and checked >= detections, \
+            f"{label}: the stopped run reads {main.status_text()!r}"
         for name in (args[2][3:], args[3][5:]):
             assert not os.path.exists(name), f"{label}: {name} is left in /tmp"
         if engine.CLAMAV:

@@ -2,6 +2,7 @@
 boxes, the Start/Stop controls, the findings tree and its buttons, the
 menus and the toolbar."""
 
+import re
 from dataclasses import dataclass, field
 
 import pyatspi
@@ -115,6 +116,9 @@ class MainWindow:
     def check_box(self, name):
         return a11y.find(self.frame, "check box", name)
 
+    def status_bar(self):
+        return a11y.find(self.frame, "status bar", self.tr("Status"))
+
     def menu_item(self, *path):
         """The menu item at `path` in the menu bar, e.g. ("Settings", "Fast check")."""
         node = a11y.find(self.frame, "menu bar")
@@ -129,6 +133,21 @@ class MainWindow:
 
     def results(self):
         return _table_rows(self.results_tree(), with_status=True)
+
+    def status_text(self):
+        return a11y.text(self.status_bar())
+
+    def run_end(self, head):
+        """The counts of the line that the end of a run left in the status
+        bar, which must begin with `head` ("Scan finished" and so on):
+        (objects checked, detections, not checked)."""
+        wait.until(lambda: self.status_text().startswith(self.tr(head) + ":"), 10,
+                   f"the status bar to tell {head!r}")
+        text = self.status_text()
+        numbers = [int(n) for n in re.findall(r"\d+", text[len(self.tr(head)):])]
+        if len(numbers) != 5 or not re.search(r" \d+:\d\d\.$", text):
+            raise AssertionError(f"the end of the run reads {text!r}")
+        return tuple(numbers[:3])
 
     def scanning(self):
         return self.start_button().name != self.start_label
