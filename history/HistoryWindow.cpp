@@ -200,10 +200,15 @@ void OnRecorded(const RunRecord& run, const std::string& id, const std::string& 
       run.ending != history::RunEnding::FailedToStart)
     history::SetResultsSource(run);
   if (id.empty()) {
-    const std::string text = Owned(
-        g_strdup_printf(_("The run could not be recorded in the history: %s"), error.c_str()));
-    // The run's own end line comes right after its listeners: this waits
-    // for the main loop so that it is not replaced at once.
+    // Said after the run's own last line, which the status bar shows right
+    // after the listeners: that line stays, the problem follows it.
+    const RunSummary& summary = TheScanRun().Current();
+    const std::string said =
+        summary.ending == ::RunEnding::FailedToStart ? summary.problem : RunEndText(summary);
+    const std::string text =
+        said + " " +
+        Owned(
+            g_strdup_printf(_("The run could not be recorded in the history: %s"), error.c_str()));
     g_idle_add(
         [](gpointer data) -> gboolean {
           std::unique_ptr<std::string> owned(static_cast<std::string*>(data));

@@ -68,6 +68,12 @@ TEST_P(StartFailureTest, NothingIsHalfStartedAndTheStatusBarSaysWhy) {
   // own, which it cannot make with no descriptor left, and would take the
   // view for a broken object; a call made now spares it that check later.
   TheScanRun().ShowStatus(std::string());
+  // So do the listeners that hear of every run's end (the history): a
+  // start whose scanner is not there calls each of them once.
+  const Installation installed = TheInstallation();
+  guitest::ChangeInstallation([](Installation& i) { i.scanner = "/nonexistent/vantor"; });
+  ASSERT_TRUE(ScanToEnd());
+  guitest::ChangeInstallation([&](Installation& i) { i = installed; });
   guitest::Drain();
   const std::set<std::string> fdsBefore = OpenFds();
   const std::vector<std::string> filesBefore = scantest::ProgramTempFiles();

@@ -166,9 +166,15 @@ TEST_F(HistoryTest, ARunThatCannotBeRecordedIsToldInTheStatusBar) {
   ASSERT_TRUE(scantest::WriteFile(HistoryFolder(), "not a folder"));
   SetTargets({tree_ / "b"});
   ASSERT_TRUE(ScanToEnd());
+  // The run's own line stays, the problem follows it.
   EXPECT_TRUE(guitest::WaitFor([this] {
-    return StatusBarText().rfind("The run could not be recorded in the history: ", 0) == 0;
+    return StatusBarText().find("The run could not be recorded in the history: ") !=
+           std::string::npos;
   })) << StatusBarText();
+  EXPECT_THAT(
+      StatusBarText(),
+      ::testing::StartsWith("Scan finished: 1 object checked, 1 detection, 0 not checked, in "));
+  EXPECT_THAT(StatusBarText(), HasSubstr(". The run could not be recorded in the history: "));
 }
 
 }  // namespace
