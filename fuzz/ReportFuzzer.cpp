@@ -33,9 +33,9 @@ bool IsSpace(char c) {
 
 // A phrase of a row that cuts counts only after "- " (the scanner puts
 // that before such verdicts); any other phrase starts the line or follows
-// a blank. And a phrase ends the line or is followed by a blank, unless it
-// ends with a blank or a comma itself (a file named "x - Ok.com" holds
-// "- Ok" too). Positions are tried one by one.
+// a blank. And a phrase ends the line or is followed by a blank, a tab or a
+// carriage return, unless it ends with a blank or a comma itself (a file
+// named "x - Ok.com" holds "- Ok" too). Positions are tried one by one.
 PhraseMatch ReferenceMatch(std::string_view line) {
   for (const PhraseRow& row : PhraseTable()) {
     const std::size_t n = row.phrase.size();
@@ -44,8 +44,8 @@ PhraseMatch ReferenceMatch(std::string_view line) {
       if (std::memcmp(line.data() + pos, row.phrase.data(), n) != 0) continue;
       const bool starts = row.cut() ? pos >= 2 && line[pos - 2] == '-' && line[pos - 1] == ' '
                                     : pos == 0 || line[pos - 1] == ' ';
-      const bool ends =
-          pos + n == line.size() || line[pos + n] == ' ' || last == ' ' || last == ',';
+      const bool ends = pos + n == line.size() || line[pos + n] == ' ' || line[pos + n] == '\t' ||
+                        line[pos + n] == '\r' || last == ' ' || last == ',';
       if (starts && ends) return {&row, pos};
     }
   }
