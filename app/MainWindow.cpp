@@ -8,6 +8,7 @@
 #include "app/RunView.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
+#include "dialogs/Message.h"
 #include "history/HistoryWindow.h"
 #include "options/OptionsDialog.h"
 #include "quarantine/StartUp.h"
@@ -71,27 +72,17 @@ namespace {
 // own wait and kill: a killed process is reaped in a moment.
 constexpr gint64 kCloseWaitMicros = 5 * G_USEC_PER_SEC;
 
-enum { kKeepScanning = 1, kStopAndQuit = 2 };
-
 // Closing while a scan runs: the user says whether to stop it. On yes the
 // scan is stopped as Stop does and its end awaited, so that its temporary
 // files (the whole configuration, proxy password included) are removed
 // and its end is told like any other's.
 bool MayCloseDuringScan() {
   if (ScannerPid == 0) return true;
-  GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(VantorScannerMainWindow), GTK_DIALOG_MODAL,
-                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                          _("A scan is running. Stop it and quit?"));
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(ask), "%s",
-      _("The scanner is stopped first; what it found so far stays in the history."));
-  gtk_dialog_add_buttons(GTK_DIALOG(ask), _("_Keep Scanning"), kKeepScanning, _("_Stop and Quit"),
-                         kStopAndQuit, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(ask), kKeepScanning);
-  gtk_window_set_title(GTK_WINDOW(ask), _("Quit"));
-  const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
-  gtk_widget_destroy(ask);
-  if (answer != kStopAndQuit) return false;
+  if (!Confirm(VantorScannerMainWindow, GTK_MESSAGE_QUESTION, _("Quit"),
+               _("A scan is running. Stop it and quit?"),
+               _("The scanner is stopped first; what it found so far stays in the history."),
+               _("_Stop and Quit"), false, _("_Keep Scanning")))
+    return false;
   if (ScannerPid == 0) return true;  // it ended while the question was up
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(StartButton), FALSE);
   const gint64 deadline = g_get_monotonic_time() + kCloseWaitMicros;

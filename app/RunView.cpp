@@ -6,8 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/StartControls.h"
 #include "results/ResultActions.h"
-#include "results/ResultText.h"
 #include "targets/FileList.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "config/InstallPaths.h"
 #include "config/Installation.h"
 #include "config/OwnedText.h"
+#include "dialogs/Message.h"
 #include "widgets/Shell.h"
 
 namespace {
@@ -80,11 +81,8 @@ char* SaveFile(const std::string& initial) {
 }
 
 void ShowError(const std::string& what, const std::string& why) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_CLOSE, "%s", what.c_str());
-  if (!why.empty())
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), "VantorGUI_Unix");
+  GtkWidget* dialog = NewMessage(nullptr, GTK_MESSAGE_ERROR, "VantorGUI_Unix", what, why);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

@@ -7,6 +7,7 @@
 
 #include "config/OwnedText.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Message.h"
 #include "history/RunFindings.h"
 #include "results/ResultTree.h"
 #include "scan/ScanRun.h"
@@ -27,15 +28,10 @@ std::string Shown(const std::string& name) {
 
 // Whether the user lets the file `name` that is there be replaced.
 bool MayReplace(GtkWindow* parent, const std::string& name) {
-  GtkWidget* ask =
-      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                             _("“%s” is there already. Replace it?"), Shown(name).c_str());
-  gtk_dialog_add_buttons(GTK_DIALOG(ask), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, _("_Replace"),
-                         GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
-  const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
-  gtk_widget_destroy(ask);
-  return answer == GTK_RESPONSE_ACCEPT;
+  const OwnedText question(
+      g_strdup_printf(_("“%s” is there already. Replace it?"), Shown(name).c_str()));
+  return Confirm(GTK_WIDGET(parent), GTK_MESSAGE_QUESTION, _("Replace file"), question.get(),
+                 std::string(), _("_Replace"), false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "config/Installation.h"
 #include "config/OwnedText.h"
 #include "config/ProgramSettings.h"
+#include "dialogs/Message.h"
 #include "history/ExportDialog.h"
 #include "history/LoadResults.h"
 #include "history/RunRecorder.h"
@@ -329,17 +330,13 @@ int on_HistoryDeleteButton_clicked(GtkWidget*, gpointer) {
   const std::string id = SelectedHistoryRun();
   if (id.empty()) return 0;
   const std::string when = Selected ? history::ShownTime(Selected->start) : id;
-  GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(HistoryWindow), GTK_DIALOG_MODAL,
-                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                          _("Delete the record of the run of %s?"), when.c_str());
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(ask), "%s", _("Its findings can then no longer be shown or exported."));
-  gtk_dialog_add_buttons(GTK_DIALOG(ask), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_DELETE,
-                         GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
-  const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
-  gtk_widget_destroy(ask);
-  if (answer != GTK_RESPONSE_ACCEPT || !HistoryWindow) return 0;
+  const std::string question =
+      Owned(g_strdup_printf(_("Delete the record of the run of %s?"), when.c_str()));
+  if (!Confirm(HistoryWindow, GTK_MESSAGE_QUESTION, _("Scan History"), question,
+               _("Its findings can then no longer be shown or exported."), GTK_STOCK_DELETE,
+               false) ||
+      !HistoryWindow)
+    return 0;
   std::string error;
   history::Store store = history::UserHistory();
   if (!store.Remove(id, &error)) {

@@ -10,10 +10,10 @@
 #include "config/OwnedText.h"
 #include "config/ProgramSettings.h"
 #include "dialogs/Dialogs.h"
-#include "quarantine/Notice.h"
+#include "dialogs/Message.h"
 #include "quarantine/ProgressWindow.h"
 #include "quarantine/UserStore.h"
-#include "results/ResultText.h"
+#include "widgets/DisplayText.h"
 #include "widgets/Shell.h"
 
 GtkWidget* QuarantineWindow = nullptr;

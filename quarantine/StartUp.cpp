@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "config/OwnedText.h"
-#include "quarantine/Notice.h"
+#include "dialogs/Message.h"
 #include "quarantine/UserStore.h"
-#include "results/ResultText.h"
+#include "widgets/DisplayText.h"
 
 namespace quarantine {
 

@@ -9,8 +9,8 @@
 #include "config/ConfHolder.h"
 #include "report/ReportParser.h"
 #include "results/ResultIndex.h"
-#include "results/ResultText.h"
 #include "targets/RealPath.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "config/InstallPaths.h"
 #include "config/OwnedText.h"
 #include "results/ResultIndex.h"
-#include "results/ResultText.h"
 #include "results/ResultTree.h"
 #include "targets/RealPath.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "config/OwnedText.h"
 #include "config/ProgramSettings.h"
-#include "quarantine/Notice.h"
-#include "results/ResultText.h"
+#include "dialogs/Message.h"
 #include "results/ResultTree.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ void SaveDoNotAsk(GtkWidget* parent) {
   if (TheProgramSettings().Save(&problem)) return;
   // The answer holds for this session either way; the user should know it
   // will not outlive it.
-  quarantine::Notice(parent, GTK_MESSAGE_WARNING, _("The choice not to ask again cannot be saved."),
-                     problem);
+  Notice(parent, GTK_MESSAGE_WARNING, _("The choice not to ask again cannot be saved."), problem);
 }
 
 }  // namespace
@@ -84,8 +83,8 @@ DeleteAnswer AskHowToDelete(GtkWidget* parent, const TickedFiles& ticked) {
           ? g_strdup_printf(_("Delete \"%s\"?"), DisplayFileName(ticked.first).c_str())
           : g_strdup_printf(ngettext("Delete %u file?", "Delete %u files?", ticked.files),
                             ticked.files));
-  GtkWidget* dialog = quarantine::NewMessage(parent, GTK_MESSAGE_QUESTION, _("Delete files"),
-                                             question.get(), Explanation(ticked));
+  GtkWidget* dialog = NewMessage(parent, GTK_MESSAGE_QUESTION, _("Delete files"), question.get(),
+                                 Explanation(ticked));
   gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), _("Delete _permanently"), kAnswerDeletePermanently);
   QuestionWidgets widgets;

@@ -10,15 +10,15 @@
 
 #include "config/InstallPaths.h"
 #include "config/OwnedText.h"
-#include "quarantine/Notice.h"
+#include "dialogs/Message.h"
 #include "quarantine/ProgressWindow.h"
 #include "quarantine/QuarantineWindow.h"
 #include "quarantine/UserStore.h"
 #include "results/ResultActions.h"
 #include "results/ResultIndex.h"
-#include "results/ResultText.h"
 #include "results/ResultTree.h"
 #include "targets/RealPath.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 
@@ -118,8 +118,7 @@ QuarantineOutcome QuarantineTickedFiles() {
   quarantine::Store* store = quarantine::UserStore(&problem);
   if (!store) {
     outcome.noStore = true;
-    quarantine::Notice(parent, GTK_MESSAGE_ERROR, _("No file was moved to the quarantine."),
-                       problem);
+    Notice(parent, GTK_MESSAGE_ERROR, _("No file was moved to the quarantine."), problem);
     return outcome;
   }
   const std::vector<GtkTreeIter> rows = TickedRows();

@@ -9,8 +9,8 @@
 #include "config/OwnedText.h"
 #include "results/ResultActions.h"
 #include "results/ResultIndex.h"
-#include "results/ResultText.h"
 #include "targets/RealPath.h"
+#include "widgets/DisplayText.h"
 #include "widgets/Table.h"
 
 ResultModel* ResultStore = nullptr;

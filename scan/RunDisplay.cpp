@@ -4,9 +4,9 @@
 
 #include "config/InstallPaths.h"
 #include "report/ReportLine.h"
-#include "results/ResultText.h"
 #include "scan/Progress.h"
 #include "scan/ScanRunView.h"
+#include "widgets/DisplayText.h"
 
 namespace {
 

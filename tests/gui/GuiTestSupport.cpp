@@ -100,6 +100,14 @@ gboolean TryAnswer(gpointer data) {
 
 }  // namespace
 
+void CloseWithFrame(GtkWidget* window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 void AnswerNextDialog(std::function<void(GtkDialog*)> answer) {
   g_timeout_add(20, TryAnswer, new Answer{std::move(answer)});
 }

@@ -30,6 +30,10 @@ bool WaitFor(const std::function<bool()>& done,
 // The interface file `name` of the source tree (data/glade/name).
 std::string GladeFile(const std::string& name);
 
+// Closes `window` as its frame's close button does: the window manager's
+// delete event.
+void CloseWithFrame(GtkWidget* window);
+
 // Answers the next modal dialog: from a timeout callback, finds the newest
 // visible GtkDialog and calls `answer` with it (which typically sets a file
 // name and calls gtk_dialog_response).

@@ -9,6 +9,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/MainWindow.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace apptest {
 
@@ -32,11 +33,7 @@ class ProgramRunTest : public MainWindowTest {
     run->closed = true;
     if (run->how == Close::kWindowFrame) {
       // What the window manager sends when the frame's close button is hit.
-      GdkEvent* event = gdk_event_new(GDK_DELETE);
-      event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(VantorScannerMainWindow)));
-      event->any.send_event = TRUE;
-      gtk_main_do_event(event);
-      gdk_event_free(event);
+      guitest::CloseWithFrame(VantorScannerMainWindow);
     } else {
       GladeXML* xml = glade_get_widget_tree(VantorScannerMainWindow);
       gtk_menu_item_activate(GTK_MENU_ITEM(glade_xml_get_widget(xml, "QuitItem")));

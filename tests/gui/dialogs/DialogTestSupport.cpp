@@ -77,11 +77,7 @@ void ClickResponse(GtkDialog* dialog, gint response) {
 }
 
 void CloseWindow(GtkDialog* dialog) {
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(dialog))));
-  event->any.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  guitest::CloseWithFrame(GTK_WIDGET(dialog));
 }
 
 std::string ChooserFile(GtkDialog* dialog) {

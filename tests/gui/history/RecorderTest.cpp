@@ -138,12 +138,9 @@ TEST_F(HistoryTest, ClosingTheWindowDuringAScanLeavesTheScanRecorded) {
   ScannerDelay(400);
   ASSERT_TRUE(StartAndWaitUntilScanning());
   ASSERT_TRUE(guitest::WaitFor([] { return TheScanRun().Counts().detections > 0; }));
-  guitest::AnswerNextDialog([](GtkDialog* dialog) { gtk_dialog_response(dialog, 2); });
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
-  event->any.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  guitest::AnswerNextDialog(
+      [](GtkDialog* dialog) { gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT); });
+  guitest::CloseWithFrame(window_);
   guitest::Drain();
   if (!VantorScannerMainWindow) window_ = nullptr;
   const std::vector<history::RunRecord> runs = Runs();

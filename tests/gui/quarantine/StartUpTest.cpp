@@ -14,9 +14,9 @@
 #include "config/ProgramSettings.h"
 #include "quarantine/StartUp.h"
 #include "quarantine/UserStore.h"
-#include "results/ResultText.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/quarantine/QuarantineFixture.h"
+#include "widgets/DisplayText.h"
 
 namespace qguitest {
 namespace {

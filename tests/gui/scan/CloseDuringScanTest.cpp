@@ -22,26 +22,25 @@ class CloseDuringScanTest : public ScanWindowTest {
   // question with `response`; the question's text, when there was one.
   std::string CloseAnswering(gint response) {
     std::string question;
-    guitest::AnswerNextDialog([&question, response](GtkDialog* dialog) {
+    guitest::AnswerNextDialog([this, &question, response](GtkDialog* dialog) {
       gchar* text = nullptr;
       g_object_get(dialog, "text", &text, nullptr);
       question = text ? text : "";
       g_free(text);
+      title_ = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(dialog)));
       gtk_dialog_response(dialog, response);
     });
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    guitest::CloseWithFrame(window_);
     guitest::Drain();
     if (!VantorScannerMainWindow) window_ = nullptr;  // it went
     return question;
   }
+
+  std::string title_;  // what assistive technologies call the question
 };
 
-constexpr gint kKeepScanning = 1;
-constexpr gint kStopAndQuit = 2;
+constexpr gint kKeepScanning = GTK_RESPONSE_CANCEL;
+constexpr gint kStopAndQuit = GTK_RESPONSE_ACCEPT;
 
 TEST_F(CloseDuringScanTest, KeepingTheScanKeepsTheWindow) {
   Tree("file a \"a\"\nfile b \"b\"\n");
@@ -50,6 +49,7 @@ TEST_F(CloseDuringScanTest, KeepingTheScanKeepsTheWindow) {
   CaptureFd quiet(1);
   ASSERT_TRUE(StartAndWaitUntilScanning());
   EXPECT_EQ(CloseAnswering(kKeepScanning), "A scan is running. Stop it and quit?");
+  EXPECT_EQ(title_, "Quit");
   ASSERT_NE(window_, nullptr);
   EXPECT_NE(ScannerPid, 0);
   EXPECT_EQ(StartLabel(), "Stop");

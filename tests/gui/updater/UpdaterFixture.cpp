@@ -77,14 +77,6 @@ std::set<pid_t> StartedGroups() {
   return leaders;
 }
 
-void CloseWithFrame(GtkWidget* window) {
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(window->window));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-  guitest::Drain();
-}
-
 void UpdaterTest::SetUp() {
   char name[] = "/tmp/vt-updater-XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);

@@ -28,9 +28,6 @@ std::set<pid_t> LiveMembers(pid_t pgid);
 // own: the updaters it started.
 std::set<pid_t> StartedGroups();
 
-// Closes `window` with its frame, as the window manager's close does.
-void CloseWithFrame(GtkWidget* window);
-
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -316,7 +316,8 @@ TEST_F(UpdaterTest, ARunWithoutItsWindowIsStillRemembered) {
   getMainConf().SetValueS("LastUpdate", "unknown");
   Updater("sleep 0.5\nexit 0");
   ASSERT_GT(Start(), 0);
-  CloseWithFrame(wd);
+  guitest::CloseWithFrame(wd);
+  guitest::Drain();
   EXPECT_TRUE(guitest::WaitFor([] { return !updater::AnyRunActive(); }));
   EXPECT_NE(getMainConf().GetValueS("LastUpdate"), "unknown");
   EXPECT_EQ(SavedSettings(settings_).GetValueS("LastUpdate"),

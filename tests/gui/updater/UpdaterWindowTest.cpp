@@ -80,7 +80,8 @@ TEST_F(UpdaterTest, ClosingTheWindowWithItsFrameLetsTheUpdaterFinish) {
   Updater("sleep 1\necho done > '" + dir_ + "/finished'");
   const pid_t group = Start();
   ASSERT_GT(group, 0);
-  CloseWithFrame(wd);
+  guitest::CloseWithFrame(wd);
+  guitest::Drain();
   EXPECT_EQ(wd, nullptr) << "the frame closed the window";
   EXPECT_FALSE(LiveMembers(group).empty()) << "the updater goes on";
   EXPECT_TRUE(guitest::WaitFor([this] { return Exists(dir_ + "/finished"); }));
@@ -136,7 +137,8 @@ TEST_F(UpdaterTest, EachRunActsOnItsOwnWindow) {
   ASSERT_GT(firstGroup, 0);
   ASSERT_TRUE(guitest::WaitFor([&ready] { return Exists(ready); }));
   gtk_button_clicked(GTK_BUTTON(Widget("StopUpdaterButton")));
-  CloseWithFrame(wd);
+  guitest::CloseWithFrame(wd);
+  guitest::Drain();
   ASSERT_EQ(wd, nullptr);
   ASSERT_FALSE(LiveMembers(firstGroup).empty()) << "still within its grace time";
   unlink(record_.c_str());
@@ -169,7 +171,8 @@ TEST_F(UpdaterTest, UpdateAfterTheFrameClosedTheWindowTakesTheWorkingUpdaterBack
     const pid_t group = Start();
     ASSERT_GT(group, 0);
     const pthread_t firstThread = tid;
-    CloseWithFrame(wd);
+    guitest::CloseWithFrame(wd);
+    guitest::Drain();
     ASSERT_EQ(wd, nullptr);
     ASSERT_FALSE(LiveMembers(group).empty());
 

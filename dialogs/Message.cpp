@@ -1,8 +1,6 @@
-#include "quarantine/Notice.h"
+#include "dialogs/Message.h"
 
-#include "results/ResultText.h"
-
-namespace quarantine {
+#include "widgets/DisplayText.h"
 
 GtkWidget* NewMessage(GtkWidget* parent, GtkMessageType type, const std::string& title,
                       const std::string& headline, const std::string& details) {
@@ -30,9 +28,9 @@ void Notice(GtkWidget* parent, GtkMessageType type, const std::string& headline,
 
 bool Confirm(GtkWidget* parent, GtkMessageType type, const std::string& title,
              const std::string& headline, const std::string& details, const std::string& action,
-             bool actionFirst) {
+             bool actionFirst, const char* keep) {
   GtkWidget* dialog = NewMessage(parent, type, title, headline, details);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), keep ? keep : GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), action.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog),
                                   actionFirst ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
@@ -40,5 +38,3 @@ bool Confirm(GtkWidget* parent, GtkMessageType type, const std::string& title,
   gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_ACCEPT;
 }
-
-}  // namespace quarantine

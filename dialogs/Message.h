@@ -9,8 +9,6 @@
 
 #include <string>
 
-namespace quarantine {
-
 // A modal message over `parent`'s window (any widget of it; null: none),
 // without buttons yet, for the caller to run and destroy. `details` may
 // hold any bytes: what is not UTF-8 is shown replaced; empty: none.
@@ -21,11 +19,9 @@ GtkWidget* NewMessage(GtkWidget* parent, GtkMessageType type, const std::string&
 void Notice(GtkWidget* parent, GtkMessageType type, const std::string& headline,
             const std::string& details);
 
-// Asks with Cancel and `action` (a label with a mnemonic); true when the
-// user chose `action`. `actionFirst`: `action` is the default answer,
-// else Cancel is.
+// Asks with `keep` (Cancel when null) and `action` (labels with a
+// mnemonic); true when the user chose `action`. `actionFirst`: `action` is
+// the default answer, else `keep` is.
 bool Confirm(GtkWidget* parent, GtkMessageType type, const std::string& title,
              const std::string& headline, const std::string& details, const std::string& action,
-             bool actionFirst);
-
-}  // namespace quarantine
+             bool actionFirst, const char* keep = nullptr);

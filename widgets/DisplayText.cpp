@@ -1,4 +1,4 @@
-#include "results/ResultText.h"
+#include "widgets/DisplayText.h"
 #include "config/OwnedText.h"
 
 #include <glib.h>
