@@ -18,6 +18,7 @@
 #include "history/Store.h"
 #include "scan/ScanRun.h"
 #include "widgets/Shell.h"
+#include "widgets/WidgetTable.h"
 
 GtkWidget* HistoryWindow = nullptr;
 GtkWidget* HistoryRunList = nullptr;
@@ -173,18 +174,16 @@ void InitFindings() {
   gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), GTK_SELECTION_NONE);
 }
 
-GtkWidget* Lookup(GladeXML* xml, const char* name) {
-  return glade_xml_get_widget(xml, name);
-}
+constexpr WidgetName kHistoryNames[] = {
+    {"HistoryRunList", &HistoryRunList},           {"HistoryFindings", &HistoryFindings},
+    {"HistoryMessage", &HistoryMessage},           {"HistoryKeepRuns", &HistoryKeepRuns},
+    {"HistoryLoadButton", &HistoryLoadButton},     {"HistoryExportButton", &HistoryExportButton},
+    {"HistoryDeleteButton", &HistoryDeleteButton},
+};
+constexpr WidgetTable kHistoryWidgets(kHistoryNames);
 
-void HistoryWindowInit(GladeXML* xml) {
-  HistoryRunList = Lookup(xml, "HistoryRunList");
-  HistoryFindings = Lookup(xml, "HistoryFindings");
-  HistoryMessage = Lookup(xml, "HistoryMessage");
-  HistoryKeepRuns = Lookup(xml, "HistoryKeepRuns");
-  HistoryLoadButton = Lookup(xml, "HistoryLoadButton");
-  HistoryExportButton = Lookup(xml, "HistoryExportButton");
-  HistoryDeleteButton = Lookup(xml, "HistoryDeleteButton");
+void HistoryWindowInit(const VtGladeInit& loaded) {
+  kHistoryWidgets.Bind(loaded.xml);
   Selected.reset();
   SelectedId.clear();
   InitRunList();
@@ -232,20 +231,8 @@ void WireHistory() {
 }
 
 GtkWidget* OpenHistoryWindow() {
-  if (HistoryWindow) {
-    gtk_window_present(GTK_WINDOW(HistoryWindow));
-    return HistoryWindow;
-  }
-  VtGladeInit glade;
-  const std::string file = TheInstallation().GladeFile("History.glade");
-  GtkWidget* window = glade.Open(file.c_str(), nullptr);
-  static_cast<void>(window);
-  if (!glade.xml) return nullptr;
-  HistoryWindow = glade_xml_get_widget(glade.xml, "HistoryWindow");
-  if (!HistoryWindow) return nullptr;
-  HistoryWindowInit(glade.xml);
-  gtk_widget_show(HistoryWindow);
-  return HistoryWindow;
+  return OpenOrPresent(&HistoryWindow, TheInstallation().GladeFile("History.glade").c_str(),
+                       "HistoryWindow", HistoryWindowInit);
 }
 
 void FillHistoryRuns() {
@@ -365,13 +352,7 @@ int on_HistoryKeepRuns_value_changed(GtkSpinButton* spin, gpointer) {
 
 int on_HistoryWindow_destroy(GtkWidget*, gpointer) {
   HistoryWindow = nullptr;
-  HistoryRunList = nullptr;
-  HistoryFindings = nullptr;
-  HistoryMessage = nullptr;
-  HistoryKeepRuns = nullptr;
-  HistoryLoadButton = nullptr;
-  HistoryExportButton = nullptr;
-  HistoryDeleteButton = nullptr;
+  kHistoryWidgets.Forget();
   Selected.reset();
   SelectedId.clear();
   return 0;

@@ -15,6 +15,7 @@
 #include "quarantine/UserStore.h"
 #include "widgets/DisplayText.h"
 #include "widgets/Shell.h"
+#include "widgets/WidgetTable.h"
 
 GtkWidget* QuarantineWindow = nullptr;
 GtkWidget* QuarantineView = nullptr;
@@ -28,6 +29,17 @@ GtkWidget* QuarantineDeleteButton = nullptr;
 namespace quarantine {
 
 namespace {
+
+constexpr WidgetName kQuarantineNames[] = {
+    {"QuarantineView", &QuarantineView},
+    {"QuarantineTotal", &QuarantineTotal},
+    {"QuarantineMessage", &QuarantineMessage},
+    {"QuarantineAsks", &QuarantineAsks},
+    {"QuarantineFolder", &QuarantineFolder},
+    {"QuarantineRestoreButton", &QuarantineRestoreButton},
+    {"QuarantineDeleteButton", &QuarantineDeleteButton},
+};
+constexpr WidgetTable kQuarantineWidgets(kQuarantineNames);
 
 // The listed entries by id: the window shows their paths for display,
 // the store gets the original bytes.
@@ -233,30 +245,20 @@ Store* StoreOrSay() {
   return store;
 }
 
+void QuarantineWindowInit(const VtGladeInit& loaded) {
+  kQuarantineWidgets.Bind(loaded.xml);
+  InitView();
+  Fill();
+}
+
 }  // namespace
 
 void OpenQuarantineWindow(GtkWidget* parent) {
-  if (QuarantineWindow) {
-    gtk_window_present(GTK_WINDOW(QuarantineWindow));
-    return;
-  }
-  const std::string file = TheInstallation().GladeFile("Quarantine.glade");
-  VtGladeInit glade(file.c_str());
-  if (!glade.xml) return;
-  QuarantineWindow = glade_xml_get_widget(glade.xml, "QuarantineWindow");
-  QuarantineView = glade_xml_get_widget(glade.xml, "QuarantineView");
-  QuarantineTotal = glade_xml_get_widget(glade.xml, "QuarantineTotal");
-  QuarantineMessage = glade_xml_get_widget(glade.xml, "QuarantineMessage");
-  QuarantineAsks = glade_xml_get_widget(glade.xml, "QuarantineAsks");
-  QuarantineFolder = glade_xml_get_widget(glade.xml, "QuarantineFolder");
-  QuarantineRestoreButton = glade_xml_get_widget(glade.xml, "QuarantineRestoreButton");
-  QuarantineDeleteButton = glade_xml_get_widget(glade.xml, "QuarantineDeleteButton");
-  if (parent)
-    gtk_window_set_transient_for(GTK_WINDOW(QuarantineWindow),
-                                 GTK_WINDOW(gtk_widget_get_toplevel(parent)));
-  InitView();
-  Fill();
-  gtk_widget_show(QuarantineWindow);
+  GtkWidget* window =
+      OpenOrPresent(&QuarantineWindow, TheInstallation().GladeFile("Quarantine.glade").c_str(),
+                    "QuarantineWindow", QuarantineWindowInit);
+  if (window && parent)
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(gtk_widget_get_toplevel(parent)));
 }
 
 void RefreshQuarantineWindow() {
@@ -295,13 +297,7 @@ int on_QuarantineItem_activate(GtkWidget* widget, gpointer) {
 int on_QuarantineWindow_destroy(GtkWidget* widget, gpointer) {
   if (widget != QuarantineWindow) return 0;
   QuarantineWindow = nullptr;
-  QuarantineView = nullptr;
-  QuarantineTotal = nullptr;
-  QuarantineMessage = nullptr;
-  QuarantineAsks = nullptr;
-  QuarantineFolder = nullptr;
-  QuarantineRestoreButton = nullptr;
-  QuarantineDeleteButton = nullptr;
+  kQuarantineWidgets.Forget();
   Listed().clear();
   return 0;
 }
