@@ -21,13 +21,17 @@ FOLDER = "e2e_scan"
 
 
 def progress_images(main):
-    """Hashes of what the progress bar shows, sampled until the scan ends."""
+    """Hashes of what the progress bar shows, sampled until the scan ends,
+    and how many looks were taken."""
     bar = main.progress_bar()
     wait.until(lambda: a11y.showing(bar), 10, "the progress bar to show")
     seen = []
+    looks = 0
     with x11.Display() as display:
 
         def sample():
+            nonlocal looks
+            looks += 1
             box = bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             if box.width > 0 and box.height > 0:
                 digest = hashlib.sha1(display.pixels(box.x, box.y, box.width, box.height)).digest()
@@ -36,19 +40,21 @@ def progress_images(main):
             return not main.scanning()
 
         wait.until(sample, 60, "the scan to end while watching the progress bar", interval=0.02)
-    return seen
+    return seen, looks
 
 
 def slow_scan(ws, folder):
-    """A scan slow enough that the bar is seen moving. The stand-in waits
-    before each report line. The engine gets files that take it a while
-    (clean, so no row changes: holes that read as zeros, which libclamav
-    reads at about 100 MB/s here) and one worker, so that they end one
-    after another; and a private runtime folder of the test's own, where
-    it keeps its temporary files."""
+    """A scan slow enough that the bar is seen moving, also when each look
+    at the screen takes a good part of a second on a loaded machine. The
+    stand-in waits before each report line (12 lines: about 6 s; a look
+    took 0.35 s at a load of 11). The engine gets files that take it a
+    while (clean, so no row changes: holes that read as zeros, which
+    libclamav reads at about 100 MB/s here: about 6 s) and one worker, so
+    that they end one after another; and a private runtime folder of the
+    test's own, where it keeps its temporary files."""
     if not engine.CLAMAV:
-        return {"VT_SCANNER_DELAY_MS": "150"}
-    for i in range(6):
+        return {"VT_SCANNER_DELAY_MS": "500"}
+    for i in range(10):
         with open(os.path.join(folder, f"slow-{i}.bin"), "wb") as f:
             f.truncate(64 << 20)
     runtime = os.path.join(ws.work, "runtime")
@@ -76,9 +82,10 @@ def body(s):
     assert not a11y.sensitive(main.targets_table()), "the target list can be edited during a scan"
     assert not a11y.sensitive(main.button("Cure")), "Cure can be pressed during a scan"
     ws.shot("scanning")
-    images = progress_images(main)
+    images, looks = progress_images(main)
     main.wait_scan_ended(30)
-    assert len(images) >= 3, f"the progress bar showed only {len(images)} different pictures"
+    assert len(images) >= 3, \
+        f"the progress bar showed only {len(images)} different pictures in {looks} looks"
     assert not a11y.showing(main.progress_bar()), "the progress bar still shows after the scan"
     assert a11y.sensitive(main.targets_table())
     assert main.toolbar_start().name == "Start"
