@@ -3,7 +3,7 @@
 # on a session bus of the test's own), targets and window size across
 # starts, files dropped on the window, the progress text and time left,
 # the notification at a run's end (against a notification server of the
-# test's own).
+# test's own), and Help > About.
 set(_vt_dg ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 set(_vt_dg_unit ${CMAKE_SOURCE_DIR}/tests/unit/desktop)
 pkg_check_modules(VT_DESKTOP_X11 REQUIRED IMPORTED_TARGET x11)
@@ -36,3 +36,11 @@ vt_desktop_gui(desktop_drop_test)
 add_dependencies(desktop_drop_test desktop_drag_source)
 target_compile_definitions(desktop_drop_test
                            PRIVATE VT_DRAG_SOURCE="$<TARGET_FILE:desktop_drag_source>")
+
+if(TARGET vt_catalogues)
+  vt_gui_test(desktop_about_test SOURCES ${_vt_dg}/AboutTest.cpp ${_vt_dg_support}
+              ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
+  vt_desktop_gui(desktop_about_test)
+  add_dependencies(desktop_about_test vt_catalogues)
+  target_compile_definitions(desktop_about_test PRIVATE VT_CATALOGUE_DIR="${VT_CATALOGUE_DIR}")
+endif()
