@@ -143,7 +143,10 @@ int VtMain(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     if (!display) display = g_getenv("DISPLAY");
-    std::fprintf(stderr, _("VantorGUI_Unix: cannot open the display %s\n"), display ? display : "");
+    if (display && *display)
+      std::fprintf(stderr, _("VantorGUI_Unix: cannot open the display %s\n"), display);
+    else
+      std::fprintf(stderr, _("VantorGUI_Unix: no display to open: DISPLAY is not set\n"));
     return 1;
   }
   const std::string description = TheInstallation().GladeFile("VantorScannerMainWindow.glade");

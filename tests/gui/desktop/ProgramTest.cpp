@@ -196,6 +196,31 @@ TEST_F(ProgramTest, CommandLinesThatAskForNoWindowEndAtOnce) {
   unsetenv("XDG_DATA_HOME");
 }
 
+// From a terminal without a display (over ssh, from cron) the program
+// says what is missing and ends; it does not wait for a window.
+TEST_F(ProgramTest, AStartWithoutADisplaySaysWhyAndEnds) {
+  const struct {
+    const char* display;  // DISPLAY, or nothing
+    Strings args;
+    const char* said;
+  } cases[] = {
+      {nullptr, {}, "VantorGUI_Unix: no display to open: DISPLAY is not set\n"},
+      {"", {}, "VantorGUI_Unix: no display to open: DISPLAY is not set\n"},
+      {":4711", {}, "VantorGUI_Unix: cannot open the display :4711\n"},
+      {nullptr, {"--display=:4712"}, "VantorGUI_Unix: cannot open the display :4712\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    Strings env = ChildEnvironment();
+    if (c.display) env.push_back(std::string("DISPLAY=") + c.display);
+    Strings args{desktoptest::ProgramFile()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    AsyncChild start(args, env, Home("caller"));
+    EXPECT_EQ(start.Wait(), 1);
+    EXPECT_EQ(start.Errors(), c.said);
+  }
+}
+
 TEST_F(ProgramTest, WhatTheUserChangedComesBackAtTheNextStart) {
   const std::string added = Home("added by hand.txt");
   ASSERT_TRUE(apptest::WriteFile(added, "x"));
