@@ -3,6 +3,8 @@ over the main window, which names the program and its version, links the
 project's page and shows the licence (GPL, version 2 or later) on
 request; Close takes it away. Asked for twice, it is one window."""
 
+import subprocess
+
 from vte2e import a11y, step, wait
 from vte2e.dialogs import wait_closed, window, windows
 from vte2e.mainwindow import MainWindow
@@ -24,9 +26,12 @@ def body(s):
     about = window(program.app, TITLE)
     ws = s.ws
     ws.shot("about")
+    # The version the program itself says: "VantorGUI_Unix 2.1".
+    version = subprocess.run([ws.program, "--version"], stdout=subprocess.PIPE, text=True,
+                             timeout=60, check=True).stdout.split()[-1]
     shown = [n.name for n in a11y.walk(about) if a11y.role(n) == "label"]
-    assert any(t.startswith("Vantor Scanner") and "2.1" in t for t in shown), \
-        f"no name and version among {shown}"
+    assert any(t.startswith("Vantor Scanner") and version in t.split() for t in shown), \
+        f"no name and version {version} among {shown}"
     assert "The project's page" in [n.name for n in a11y.walk(about)], \
         f"no link to the project's page among {[n.name for n in a11y.walk(about)]}"
 
