@@ -29,6 +29,9 @@ namespace {
 // Does nothing: see VtMain.
 void FileSizeLimitReached(int) {}
 
+// The program's icon in the desktop's icon theme, as its menu entry names it.
+constexpr char kProgramIcon[] = "vantorgui";
+
 // The icon factory and the file-type table live exactly as long as the
 // main loop; the table goes first, it uses the factory's icons. The end of
 // a run is told through `notifier` while the window is not the active one.
@@ -149,6 +152,12 @@ int VtMain(int argc, char** argv) {
       std::fprintf(stderr, _("VantorGUI_Unix: no display to open: DISPLAY is not set\n"));
     return 1;
   }
+  // Every window carries the program's icon (a task bar shows it beside
+  // the title). The icons of a private root lie where the desktop does not
+  // look for icons.
+  if (paths::Root[0] != '\0')
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), paths::IconDir);
+  gtk_window_set_default_icon_name(kProgramIcon);
   const std::string description = TheInstallation().GladeFile("VantorScannerMainWindow.glade");
   VtGladeInit main_window(description.c_str());
   // Without its window the program could only wait for ever.

@@ -221,6 +221,17 @@ TEST_F(ProgramTest, AStartWithoutADisplaySaysWhyAndEnds) {
   }
 }
 
+// A task bar shows the window's icon beside its title: the program's own,
+// as the menu entry names it, for every window it opens.
+TEST_F(ProgramTest, ItsWindowsCarryTheProgramsIcon) {
+  EXPECT_EQ(Start(Home("caller"), {},
+                  [] {
+                    const gchar* icon = gtk_window_get_default_icon_name();
+                    EXPECT_STREQ(icon, "vantorgui");
+                  }),
+            0);
+}
+
 TEST_F(ProgramTest, WhatTheUserChangedComesBackAtTheNextStart) {
   const std::string added = Home("added by hand.txt");
   ASSERT_TRUE(apptest::WriteFile(added, "x"));
