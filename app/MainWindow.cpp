@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/DesktopSession.h"
 #include "app/RunView.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
@@ -29,6 +30,10 @@ void WireParts() {
   TheScanRun().SetView(&view);
   SetResultRowsRemovedHook([](GtkTreeIter* top) { TheScanRun().ResultRowsRemoved(top); });
   WireHistory();
+  // Once only, however often the parts are wired.
+  TheScanRun().RemoveListener(&TheDesktopSession());
+  TheScanRun().AddListener(&TheDesktopSession());
+  SetTargetsMessageHook([](const std::string& text) { TheScanRun().ShowStatus(text); });
 }
 
 void Init(const VtGladeInit& init) {

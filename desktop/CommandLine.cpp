@@ -28,10 +28,12 @@ using Context = std::unique_ptr<GOptionContext, ContextDeleter>;
 
 constexpr char kProgram[] = "VantorGUI_Unix";
 
+}  // namespace
+
 // Drops "." components and repeated or trailing slashes of an absolute
 // path. ".." stays: undoing it by text would be wrong where the component
 // before it is a link.
-std::string FoldDots(const std::string& path) {
+std::string FoldedPath(const std::string& path) {
   std::string out;
   std::string::size_type i = 0;
   while (i < path.size()) {
@@ -44,6 +46,8 @@ std::string FoldDots(const std::string& path) {
   }
   return out.empty() ? "/" : out;
 }
+
+namespace {
 
 // Only a path that is certainly not there counts as missing: one that
 // cannot be examined (a folder on the way that the user may not enter) is
@@ -66,7 +70,7 @@ void AddPath(CommandLine* line, const std::string& given, const std::string& cwd
     return;
   }
   std::vector<std::string>& into = Missing(absolute) ? line->missing : line->paths;
-  absolute = FoldDots(absolute);
+  absolute = FoldedPath(absolute);
   if (std::find(into.begin(), into.end(), absolute) != into.end()) return;
   into.push_back(absolute);
 }

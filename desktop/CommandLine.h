@@ -21,6 +21,10 @@ struct CommandLine {
   std::vector<std::string> paths;
   // The paths that do not exist, made absolute, in the order given.
   std::vector<std::string> missing;
+  // The desktop's start-up id of a start that was handed over (its
+  // DESKTOP_STARTUP_ID): the window ends that start-up's busy feedback and
+  // comes forward with its time. Empty for the program's own start.
+  std::string startup_id;
   // Whether the program ends at once (help, version, a usage error) with
   // `exit_status`, after writing `output` to standard output and `error`
   // to standard error. Both are UTF-8: g_print and g_printerr convert
@@ -52,6 +56,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const std::strin
 // (existing and missing), with absolute paths after "--": what a second
 // start hands to the running window.
 std::vector<std::string> HandOverArguments(const CommandLine& line);
+
+// `path`, absolute, without "." components and repeated or trailing
+// slashes (".." stays): the form in which the parse gives its paths, so
+// that two spellings of one path compare equal.
+std::string FoldedPath(const std::string& path);
 
 // "PATH: no such file or folder", translated, with the path shown as
 // UTF-8 whatever its bytes: for the status bar.

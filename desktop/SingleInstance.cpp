@@ -5,7 +5,46 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// A GApplication that tells the running window the desktop's start-up id
+// of a start it hands over, as GTK's own application class does; only
+// that, not the whole environment.
+struct StartupApplication {
+  GApplication parent;
+};
+struct StartupApplicationClass {
+  GApplicationClass parent_class;
+};
+
+G_DEFINE_TYPE(StartupApplication, startup_application, G_TYPE_APPLICATION)
+
+void AddStartupId(GApplication* app, GVariantBuilder* builder) {
+  G_APPLICATION_CLASS(startup_application_parent_class)->add_platform_data(app, builder);
+  const char* id = g_getenv("DESKTOP_STARTUP_ID");
+  if (id && *id && g_utf8_validate(id, -1, nullptr))
+    g_variant_builder_add(builder, "{sv}", "desktop-startup-id", g_variant_new_string(id));
+}
+
+void startup_application_class_init(StartupApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->add_platform_data = AddStartupId;
+}
+
+void startup_application_init(StartupApplication*) {}
+
+}  // namespace
+
 namespace desktop {
+
+std::string ApplicationIdFor(const std::string& root) {
+  if (root.empty()) return kApplicationId;
+  // An element of a bus name holds letters, digits and "_" and does not
+  // begin with a digit; a digest of the root is one, of fixed length.
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, root.c_str(), root.size());
+  const std::string id = std::string(kApplicationId) + ".Root_" + std::string(digest, 16);
+  g_free(digest);
+  return id;
+}
 
 SingleInstance::SingleInstance(std::string application_id) : id_(std::move(application_id)) {}
 
@@ -14,9 +53,7 @@ SingleInstance::~SingleInstance() {
   if (app_) {
     // The answer to a later start's last call may still wait to be sent,
     // and that start waits for it.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(app_)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
+    if (GDBusConnection* bus = Connection()) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     g_signal_handlers_disconnect_by_data(app_, this);
     g_object_unref(app_);
   }
@@ -27,7 +64,8 @@ SingleInstance::Role SingleInstance::Start(const CommandLine& first, Receiver re
   *exit_status = 0;
   receiver_ = std::move(receiver);
   first_ = first;
-  app_ = g_application_new(id_.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  app_ = G_APPLICATION(g_object_new(startup_application_get_type(), "application-id", id_.c_str(),
+                                    "flags", G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
   g_signal_connect(app_, "command-line", G_CALLBACK(OnCommandLine), this);
   g_signal_connect(app_, "activate", G_CALLBACK(OnActivate), this);
   // Without a session bus GIO registers the application as a lone
@@ -56,7 +94,9 @@ SingleInstance::Role SingleInstance::Start(const CommandLine& first, Receiver re
 }
 
 GDBusConnection* SingleInstance::Connection() const {
-  return app_ ? g_application_get_dbus_connection(app_) : nullptr;
+  // A start that handed over is no longer registered once it has.
+  return app_ && g_application_get_is_registered(app_) ? g_application_get_dbus_connection(app_)
+                                                       : nullptr;
 }
 
 gboolean SingleInstance::DeliverFirst(gpointer self) {
@@ -83,6 +123,11 @@ int SingleInstance::OnCommandLine(GApplication*, GApplicationCommandLine* comman
   const char* cwd = g_application_command_line_get_cwd(command_line);
   CommandLine line = ParseCommandLine(argc, argv, cwd ? cwd : "");
   g_strfreev(argv);
+  if (GVariant* data = g_application_command_line_get_platform_data(command_line)) {
+    const char* id = nullptr;
+    if (g_variant_lookup(data, "desktop-startup-id", "&s", &id)) line.startup_id = id;
+    g_variant_unref(data);
+  }
   // Anyone on the session bus may call: a command line that asks for
   // help or is wrong gets its answer on the caller's terminal, and the
   // window hears nothing of it.

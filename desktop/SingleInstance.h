@@ -15,6 +15,12 @@ namespace desktop {
 // The bus name (and application id) of the real installation.
 inline constexpr char kApplicationId[] = "example.vantor.VantorGUI_Unix";
 
+// The application id of the installation under `root` (paths::Root: "" for
+// the real one). A private root (a demo, a test installation) gets an id of
+// its own, so that its start never hands its paths to the real program's
+// window, nor the real program's to it.
+std::string ApplicationIdFor(const std::string& root);
+
 class SingleInstance {
  public:
   // Called on the main loop with each command line the program is given:

@@ -1,9 +1,11 @@
 #include "scan/RunDisplay.h"
 
 #include <cmath>
+#include <optional>
 
 #include "config/InstallPaths.h"
 #include "report/ReportLine.h"
+#include "report/ReportReader.h"
 #include "scan/Progress.h"
 #include "scan/ScanRunView.h"
 #include "widgets/DisplayText.h"
@@ -16,12 +18,20 @@ constexpr gint64 kStatusEveryMicros = 50 * 1000;
 // line itself.
 constexpr double kFractionStep = 0.001;
 constexpr gint64 kPulseEveryMicros = 20 * 1000;
+// Often enough for the count to be seen moving; the time left is estimated
+// from these samples too.
+constexpr gint64 kHowFarEveryMicros = 200 * 1000;
 
 }  // namespace
 
 void RunDisplay::Begin() {
   statusWaiting_ = false;
   shownFraction_ = -1.0;
+  begunAt_ = g_get_monotonic_time();
+  howFarAt_ = 0;
+  timeLeft_.Reset();
+  shownText_.clear();
+  shownPercent_.clear();
 }
 
 void RunDisplay::ShowStatus(ScanRunView* view, const std::string& text) {
@@ -47,21 +57,48 @@ void RunDisplay::ShowFraction(ScanRunView* view, double fraction) {
   view->ShowFraction(fraction);
 }
 
-void RunDisplay::LineTaken(ScanRunView* view, const ScanProgress& progress) {
+void RunDisplay::ShowHowFar(ScanRunView* view, const ScanProgress& progress,
+                            const RunCounts& counts, gint64 now, bool ended) {
+  howFarAt_ = now;
+  unsigned long long total = 0;
+  unsigned long long done = 0;
+  progress.GetT(total, done);
+  if (total > 0) timeLeft_.Add(static_cast<double>(now - begunAt_) / G_USEC_PER_SEC, done, total);
+  std::optional<double> fraction;
+  if (progress.Fraction()) fraction = progress.Progress();
+  const std::optional<double> left = fraction && !ended ? timeLeft_.SecondsLeft() : std::nullopt;
+  std::string percent = fraction ? desktop::PercentText(*fraction) : std::string();
+  if (percent != shownPercent_) {
+    shownPercent_ = std::move(percent);
+    view->ShowTitlePercent(shownPercent_);
+  }
+  std::string text = desktop::ProgressText(fraction, counts.checked, left);
+  if (text != shownText_) {
+    shownText_ = std::move(text);
+    view->ShowProgressText(shownText_);
+  }
+}
+
+void RunDisplay::LineTaken(ScanRunView* view, const ScanProgress& progress,
+                           const RunCounts& counts) {
   if (!view) return;
+  const gint64 now = g_get_monotonic_time();
+  if (now - howFarAt_ >= kHowFarEveryMicros) ShowHowFar(view, progress, counts, now, false);
   if (progress.Fraction()) {
     const double fraction = progress.Progress();
     if (shownFraction_ < 0 || std::fabs(fraction - shownFraction_) >= kFractionStep)
       ShowFraction(view, fraction);
     return;
   }
-  const gint64 now = g_get_monotonic_time();
   if (shownFraction_ < 0 && now - pulsedAt_ < kPulseEveryMicros) return;
   shownFraction_ = -1.0;
   pulsedAt_ = now;
   view->PulseProgress();
 }
 
-void RunDisplay::ShowLastProgress(ScanRunView* view, const ScanProgress& progress) {
-  if (view && progress.Fraction()) ShowFraction(view, progress.Progress());
+void RunDisplay::ShowLastProgress(ScanRunView* view, const ScanProgress& progress,
+                                  const RunCounts& counts) {
+  if (!view) return;
+  if (progress.Fraction()) ShowFraction(view, progress.Progress());
+  ShowHowFar(view, progress, counts, g_get_monotonic_time(), true);
 }

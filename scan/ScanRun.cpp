@@ -278,7 +278,7 @@ void ScanRun::TakeReport(const char* data, std::size_t length) {
 void ScanRun::ReportEnded() {
   report_.EndOfStream();
   progress_.Accounting().Settle(kSettleAtEnd);
-  display_.ShowLastProgress(view_, progress_);
+  display_.ShowLastProgress(view_, progress_, report_.Counts());
 }
 
 // Hands the run's last word to the window: the latest status text, and the
@@ -305,7 +305,7 @@ void ScanRun::Reset() {
 }
 
 void ScanRun::LineTaken() {
-  display_.LineTaken(view_, progress_);
+  display_.LineTaken(view_, progress_, report_.Counts());
 }
 
 void ScanRun::TopLevelNamed(std::string_view pathPart) {

@@ -1,7 +1,6 @@
 """Closing the main window saves what was changed in the session, and the
-next start shows it again: the subdirectories box, the check mode, and
-values of the options dialog. The target list is not a setting: it starts
-from the defaults again."""
+next start shows it again: the subdirectories box, the check mode, values
+of the options dialog, and the ticks of the target list."""
 
 import os
 
@@ -78,8 +77,8 @@ def body(s):
     assert not a11y.checked(main.check_box("Scan subdirectories")), \
         "Scan subdirectories is ticked again after the restart"
     targets = main.targets()
-    assert all(t.ticked for t in targets), \
-        f"the target list kept an edit of the last session: {[t.name for t in targets if not t.ticked]}"
+    assert [t.name for t in targets if not t.ticked] == [untick], \
+        f"the target list did not keep the last session's ticks: {[(t.name, t.ticked) for t in targets]}"
     options = open_options(program, main)
     options.page("Check mode")
     assert a11y.checked(options.radio("Fast")), "the check mode page does not show Fast"

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0) return RUN_ALL_TESTS();
   }
   PrivateUserDirs dirs;
+  // The program hands a second start over on the session bus: a test must
+  // neither reach the desktop's (and a window open there) nor have GIO
+  // start one. A test that wants a bus sets up its own.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   std::setlocale(LC_ALL, "C.UTF-8");
   if (!gtk_init_check(&argc, &argv)) {
     fprintf(stderr, "no display: run under xvfb-run\n");

@@ -189,6 +189,17 @@ std::string EntryText(GtkWidget* entry) {
   return gtk_entry_get_text(GTK_ENTRY(entry));
 }
 
+std::string StatusBarText(GtkWidget* status_bar) {
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(status_bar));
+  std::string text;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* l = children; l; l = l->next) {
+    if (GTK_IS_LABEL(l->data)) text = gtk_label_get_text(GTK_LABEL(l->data));
+  }
+  g_list_free(children);
+  return text;
+}
+
 std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column) {
   std::vector<std::string> texts;
   GtkTreeIter iter;

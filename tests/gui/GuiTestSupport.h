@@ -47,6 +47,8 @@ void AnswerChooser(const std::string& path);
 // The state of a toggle button and the text of an entry.
 bool Active(GtkWidget* toggle);
 std::string EntryText(GtkWidget* entry);
+// The text a status bar shows.
+std::string StatusBarText(GtkWidget* status_bar);
 
 // The strings of `column` of the top-level rows of `model`.
 std::vector<std::string> ColumnTexts(GtkTreeModel* model, int column);

@@ -3,8 +3,8 @@
 # them and checks the desktop integration there: the menu entry, the file
 # managers' "Scan for viruses" entries (read as each file manager reads
 # them, their command lines run against a recording stand-in), the Nautilus
-# extension, and, once the program offers it, the Thunar action and the
-# Nautilus script that --add-file-manager-actions adds for a user.
+# extension, and the Thunar action and the Nautilus script that
+# --add-file-manager-actions adds for a user.
 # Writes only below --work.
 set -u
 
@@ -57,7 +57,9 @@ desktop-file-validate "$root/usr/share/applications/VantorGUI_Unix.desktop" \
 
 # What --add-file-manager-actions leaves in a user's folders.
 program="$root/usr/bin/VantorGUI_Unix"
-if [ -x "$program" ] && "$program" --help-all 2>/dev/null | grep -q -- --add-file-manager-actions; then
+if ! "$program" --help-all 2>/dev/null | grep -q -- --add-file-manager-actions; then
+  fail "the program does not offer --add-file-manager-actions"
+else
   user_env=(env -i "HOME=$work/home" "PATH=/usr/bin:/bin" "XDG_CONFIG_HOME=$work/home/.config"
             "XDG_DATA_HOME=$work/home/.local/share" "XDG_CONFIG_DIRS=$work/xdg")
   "${user_env[@]}" "$program" --add-file-manager-actions >"$work/actions.out" 2>&1 \
@@ -78,8 +80,6 @@ if [ -x "$program" ] && "$program" --help-all 2>/dev/null | grep -q -- --add-fil
     sh -n "$script" || fail "the Nautilus script is no valid shell script"
     [ -x "$script" ] || fail "the Nautilus script cannot be run"
   done
-else
-  echo "NOTE: the program does not offer --add-file-manager-actions yet; its results are not checked"
 fi
 
 if [ "$failures" -ne 0 ]; then

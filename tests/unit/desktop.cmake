@@ -16,7 +16,7 @@ vt_desktop_test(desktop_command_line_test ${_vt_dt_dir}/CommandLineTest.cpp)
 vt_desktop_test(desktop_progress_text_test ${_vt_dt_dir}/ProgressTextTest.cpp)
 vt_desktop_test(desktop_user_actions_test ${_vt_dt_dir}/UserActionsTest.cpp ${_vt_dt_dir}/Child.cpp)
 vt_desktop_test(desktop_notification_test ${_vt_dt_dir}/NotificationTest.cpp
-                ${_vt_dt_dir}/PrivateBus.cpp)
+                ${_vt_dt_dir}/NotificationServer.cpp ${_vt_dt_dir}/PrivateBus.cpp)
 
 # A second start is a second process: the test runs this small program,
 # which links the module as the real program does, more than once.

@@ -16,6 +16,7 @@ vt_unit_test(scan_command_test
   SOURCES ${_vt_cli_dir}/CommandFixture.cpp ${_vt_cli_dir}/ScanCommandTest.cpp
           ${_vt_cli_dir}/InterruptTest.cpp ${_vt_cli_dir}/NotifyTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/desktop/PrivateBus.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/desktop/NotificationServer.cpp
   LIBS vt_history vt_config vt_standin_mktree vt_standin_common vt_desktop)
 target_include_directories(scan_command_test PRIVATE ${_vt_cli_dir} ${CMAKE_SOURCE_DIR}/standin)
 add_dependencies(scan_command_test vt_scan_command_driver vt_standin_vantor)

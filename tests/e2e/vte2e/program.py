@@ -24,11 +24,13 @@ class Program:
     def pid(self):
         return self.process.pid
 
-    def start(self, timeout=30.0):
+    def start(self, timeout=30.0, command=None):
+        """`command`: the whole command line, when the program is started
+        otherwise than by its path with no argument (a file manager's)."""
         self.output_path = self.ws.next_output()
         self._output = open(self.output_path, "wb")
         self.process = subprocess.Popen(
-            [self.ws.program], env=self.ws.environment(self.lang, self.extra_env),
+            command or [self.ws.program], env=self.ws.environment(self.lang, self.extra_env),
             cwd=self.ws.work, stdin=subprocess.DEVNULL, stdout=self._output,
             stderr=subprocess.STDOUT)
         self.app = a11y.application(self.process.pid, timeout)

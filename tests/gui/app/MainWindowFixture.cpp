@@ -6,6 +6,7 @@
 
 #include "config/ConfHolder.h"
 #include "config/Installation.h"
+#include "config/ProgramSettings.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -92,6 +93,7 @@ void MainWindowTest::SetUp() {
   setenv("HOME", home_->path().c_str(), 1);
   // The configuration takes its per-user paths from HOME when it is built.
   getMainConf() = ConfHolder();
+  ForgetProgramSettings();
   ASSERT_EQ(mkdir((home_->path() + "/.vantor").c_str(), 0700), 0);
   guitest::ChangeInstallation(
       [&](Installation& i) { i.gladeDir = std::string(VT_SOURCE_DATA_DIR) + "/glade"; });

@@ -21,6 +21,7 @@
 #include "app/StartControls.h"
 #include "common/Record.h"
 #include "config/ConfHolder.h"
+#include "config/ProgramSettings.h"
 #include "engine/Signatures.h"
 #include "filetypes/FileType.h"
 #include "filetypes/StockIcon.h"
@@ -221,6 +222,7 @@ void ScanWindowTest::SetUp() {
   oldCwd_ = cwd;
   setenv("HOME", home_.path().c_str(), 1);
   getMainConf() = ConfHolder();
+  ForgetProgramSettings();
   mkdir((home_ / ".vantor").c_str(), 0700);
 
   // The scanner reads the configuration that the program writes for the
@@ -393,14 +395,7 @@ void ScanWindowTest::ExpectStartControlsBack() {
 }
 
 std::string ScanWindowTest::StatusBarText() {
-  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(sb_label));
-  std::string text;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-  for (GList* l = children; l; l = l->next) {
-    if (GTK_IS_LABEL(l->data)) text = gtk_label_get_text(GTK_LABEL(l->data));
-  }
-  g_list_free(children);
-  return text;
+  return guitest::StatusBarText(sb_label);
 }
 
 GtkWidget* ScanWindowTest::Widget(const char* name) {

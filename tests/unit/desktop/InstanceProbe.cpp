@@ -3,6 +3,7 @@
 // prints each command line it is given, one line each:
 //   primary bus=1
 //   line scan=1 paths=/a|/b missing=/c
+// (with " startup=ID" after a start that had a desktop start-up id)
 // Paths are escaped as C strings, so that odd bytes can be compared.
 // Usage: desktop_instance_probe APPLICATION-ID LINES [ARGUMENTS...]; as the
 // instance it ends after LINES command lines.
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
   const auto role = instance.Start(
       line,
       [&](const desktop::CommandLine& given) {
-        std::printf("line scan=%d paths=%s missing=%s\n", given.scan ? 1 : 0,
-                    Joined(given.paths).c_str(), Joined(given.missing).c_str());
+        std::printf("line scan=%d paths=%s missing=%s%s%s\n", given.scan ? 1 : 0,
+                    Joined(given.paths).c_str(), Joined(given.missing).c_str(),
+                    given.startup_id.empty() ? "" : " startup=", given.startup_id.c_str());
         std::fflush(stdout);
         if (++received == lines) g_main_loop_quit(loop);
       },

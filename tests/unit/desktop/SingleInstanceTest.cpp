@@ -58,6 +58,7 @@ class SingleInstanceTest : public ::testing::Test {
   Strings Environment(const std::string& bus_address) const {
     Strings env{"HOME=" + home_.path(), "PATH=/usr/bin:/bin", "LC_ALL=C",
                 "XDG_RUNTIME_DIR=" + home_.path()};
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
     if (!bus_address.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address);
     // The sanitizers' settings of the test run reach the probe too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -67,8 +68,9 @@ class SingleInstanceTest : public ::testing::Test {
   }
 
   std::unique_ptr<Child> Probe(const std::string& bus, int lines, const Strings& args,
-                               const std::string& cwd) {
-    Strings argv{VT_INSTANCE_PROBE, desktop::kApplicationId, std::to_string(lines)};
+                               const std::string& cwd,
+                               const std::string& id = desktop::kApplicationId) {
+    Strings argv{VT_INSTANCE_PROBE, id, std::to_string(lines)};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<Child>(argv, Environment(bus), cwd);
   }
@@ -80,6 +82,8 @@ class SingleInstanceTest : public ::testing::Test {
     return line;
   }
 
+  // More for the next probe's environment.
+  Strings extra_env_;
   testsupport::TempDir home_{"vt-instance-home"};
   testsupport::TempDir first_{"vt-instance-a"};
   testsupport::TempDir second_{"vt-instance-b"};
@@ -97,13 +101,17 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsPathsToTheFirstAndEndsWithZero) {
   EXPECT_EQ(second->Wait(), 0);
   EXPECT_EQ(Next(*second), "handed-over 0");
   EXPECT_NE(second->Errors().find(second_ / "nope"), std::string::npos) << second->Errors();
+  EXPECT_EQ(second->Errors().find("CRITICAL"), std::string::npos) << second->Errors();
   EXPECT_EQ(Next(*primary),
             Line(true, {second_ / "b", second_ / "-odd\xff name"}, {second_ / "nope"}));
 
-  // A start without paths still reaches the window, to bring it forward.
+  // A start without paths still reaches the window, to bring it forward;
+  // one from a launcher brings the desktop's start-up id along.
+  extra_env_ = {"DESKTOP_STARTUP_ID=launcher-4711_TIME1234"};
   auto third = Probe(bus.address(), 1, {}, second_.path());
+  extra_env_.clear();
   EXPECT_EQ(third->Wait(), 0);
-  EXPECT_EQ(Next(*primary), Line(false, {}, {}));
+  EXPECT_EQ(Next(*primary), Line(false, {}, {}) + " startup=launcher-4711_TIME1234");
   EXPECT_EQ(primary->Wait(), 0);
 
   // Once the first has gone, the next start is the window.
@@ -147,6 +155,32 @@ TEST_F(SingleInstanceTest, TheDesktopCanBringTheWindowForwardButNotSendItNonsens
   EXPECT_EQ(Next(*primary), Line(false, {}, {}));
   EXPECT_EQ(primary->Wait(), 0);
   g_object_unref(caller);
+}
+
+// A demo or test installation beside the real one: each keeps its own
+// window, and a start of one never reaches the other's.
+TEST_F(SingleInstanceTest, APrivateRootHasAWindowOfItsOwn) {
+  EXPECT_EQ(desktop::ApplicationIdFor(""), desktop::kApplicationId);
+  const Strings roots{"/home/u/build/demo/root", "/home/u/build/other/root", "/tmp/r"};
+  Strings ids;
+  for (const std::string& root : roots) {
+    const std::string id = desktop::ApplicationIdFor(root);
+    EXPECT_TRUE(g_application_id_is_valid(id.c_str())) << id;
+    EXPECT_EQ(id, desktop::ApplicationIdFor(root)) << "the id of a root changes between starts";
+    for (const std::string& other : ids) EXPECT_NE(id, other);
+    EXPECT_NE(id, desktop::kApplicationId);
+    ids.push_back(id);
+  }
+
+  desktoptest::PrivateBus bus;
+  auto real = Probe(bus.address(), 1, {"a"}, first_.path());
+  EXPECT_EQ(Next(*real), "primary bus=1");
+  auto demo = Probe(bus.address(), 1, {"b"}, second_.path(), ids[0]);
+  EXPECT_EQ(Next(*demo), "primary bus=1");
+  EXPECT_EQ(Next(*demo), Line(false, {second_ / "b"}, {}));
+  EXPECT_EQ(Next(*real), Line(false, {first_ / "a"}, {}));
+  EXPECT_EQ(demo->Wait(), 0);
+  EXPECT_EQ(real->Wait(), 0);
 }
 
 TEST_F(SingleInstanceTest, WithoutASessionBusEveryStartRunsOnItsOwn) {
