@@ -76,22 +76,6 @@ void PrintTexts(const std::string& output, const std::string& error) {
   if (!error.empty()) g_printerr("%s", error.c_str());
 }
 
-const char* BaseFaultText(workspace::BaseFault fault, int error) {
-  switch (fault) {
-    case workspace::BaseFault::kCannotExamine:
-      return g_strerror(error);
-    case workspace::BaseFault::kNotAFolder:
-      return _("it is not a folder");
-    case workspace::BaseFault::kOthersFolder:
-      return _("it belongs to another user");
-    case workspace::BaseFault::kOthersCanWrite:
-      return _("other users can write to it");
-    case workspace::BaseFault::kNone:
-      break;
-  }
-  return "";
-}
-
 }  // namespace
 
 int VtMain(int argc, char** argv) {
@@ -140,7 +124,7 @@ int VtMain(int argc, char** argv) {
     std::fprintf(stderr,
                  _("VantorGUI_Unix: HOME is not set, and %s cannot hold your settings: %s. "
                    "Set HOME and start again.\n"),
-                 base.c_str(), BaseFaultText(fault, error));
+                 base.c_str(), workspace::BaseFaultReason(fault, error));
     return 1;
   }
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -116,11 +116,6 @@ extern "C" int on_ExportResultsItem_activate(GtkWidget*, gpointer) {
       history::ExportWithChooser(run, parent, history::ProposedExportName(run, "results"), true);
   if (!outcome.chosen) return 0;
   TheScanRun().ShowStatus(outcome.message);
-  if (!outcome.written) {
-    GtkWidget* told = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_CLOSE, "%s", outcome.message.c_str());
-    gtk_dialog_run(GTK_DIALOG(told));
-    gtk_widget_destroy(told);
-  }
+  if (!outcome.written) Notice(nullptr, GTK_MESSAGE_ERROR, outcome.message, std::string());
   return 0;
 }
