@@ -49,7 +49,10 @@ bool SizeOf(const std::string& name, unsigned long& size) {
 // reported nearly always exists; the canonical name helps only where it
 // does not.
 bool ReportedSize(const std::string& name, unsigned long& size) {
-  std::string trimmed = name;
+  // Nearly every name is asked about once: a buffer per thread spares an
+  // allocation per name.
+  thread_local std::string trimmed;
+  trimmed.assign(name);
   TrimTrailingNonGraphic(trimmed);
   if (SizeOf(trimmed, size)) return true;
   std::string canonical = RealPath(name);
@@ -309,10 +312,9 @@ void ScanRun::LineTaken() {
 }
 
 void ScanRun::TopLevelNamed(std::string_view pathPart) {
-  std::string name;
-  if (pathPart.empty() || pathPart[0] != '/') name = paths::WorkDir;
-  name += pathPart;
-  progress_.Accounting().Queue(std::move(name));
+  const bool relative = pathPart.empty() || pathPart[0] != '/';
+  progress_.Accounting().Queue(relative ? std::string_view(paths::WorkDir) : std::string_view(),
+                               pathPart);
 }
 
 void ScanRun::ObjectShown(std::string_view shownPath) {
