@@ -127,6 +127,9 @@ void WalkSizes::Folder::Add(std::string_view name, unsigned long long size) {
 }
 
 void WalkSizes::Folder::Index() {
+  // Kept for the whole run: the room that growing left costs memory only.
+  names_.shrink_to_fit();
+  files_.shrink_to_fit();
   std::size_t size = 4;
   while (size < 2 * files_.size()) size *= 2;
   slots_.assign(size, 0);
