@@ -37,6 +37,11 @@ constexpr gint64 kStopDrainMicros = 50 * 1000;
 // The run's sizes are a few thousand names away at most; a file system
 // that does not answer must not keep the window waiting, though.
 constexpr std::chrono::microseconds kSettleAtEnd = std::chrono::seconds(2);
+// What the report pipe holds: a scanner that writes while the window draws
+// or resizes need not wait for it. 1 MiB is what the system grants a
+// process that is not privileged, about a tenth of a second of a fast
+// scanner's report.
+constexpr int kReportPipeBytes = 1024 * 1024;
 
 bool SizeOf(const std::string& name, unsigned long& size) {
   struct stat st;
@@ -207,6 +212,8 @@ void ScanRun::Start(ListBuilder build) {
   if (pid == 0) RunChild(launch, report, execError, delay);
 
   ScannerPid = pid;
+  // A smaller pipe than asked for only makes the scanner wait more often.
+  fcntl(report[0], F_SETPIPE_SZ, kReportPipeBytes);
   // Only the child writes: once it is gone, the report reaches its end.
   close(report[1]);
   close(execError[1]);
