@@ -37,11 +37,10 @@ constexpr gint64 kStopDrainMicros = 50 * 1000;
 // The run's sizes are a few thousand names away at most; a file system
 // that does not answer must not keep the window waiting, though.
 constexpr std::chrono::microseconds kSettleAtEnd = std::chrono::seconds(2);
-// What the report pipe holds: a scanner that writes while the window draws
-// or resizes need not wait for it. 1 MiB is what the system grants a
-// process that is not privileged, about a tenth of a second of a fast
-// scanner's report.
-constexpr int kReportPipeBytes = 1024 * 1024;
+// What the report pipe holds: a scanner that writes while the window draws,
+// resizes or lets lines gather need not wait for it. About 30 ms of a fast
+// scanner's report; more would only leave more lines to handle after Stop.
+constexpr int kReportPipeBytes = 256 * 1024;
 
 bool SizeOf(const std::string& name, unsigned long& size) {
   struct stat st;
