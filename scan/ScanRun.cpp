@@ -38,9 +38,11 @@ constexpr gint64 kStopDrainMicros = 50 * 1000;
 // that does not answer must not keep the window waiting, though.
 constexpr std::chrono::microseconds kSettleAtEnd = std::chrono::seconds(2);
 // What the report pipe holds: a scanner that writes while the window draws,
-// resizes or lets lines gather need not wait for it. About 30 ms of a fast
-// scanner's report; more would only leave more lines to handle after Stop.
-constexpr int kReportPipeBytes = 256 * 1024;
+// resizes or lets lines gather need not wait for it, even when a busy host
+// keeps the window from its turn for a while. 1 MiB is what the system
+// grants a process that is not privileged, about a tenth of a second of a
+// fast scanner's report.
+constexpr int kReportPipeBytes = 1024 * 1024;
 
 bool SizeOf(const std::string& name, unsigned long& size) {
   struct stat st;
