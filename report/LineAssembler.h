@@ -14,6 +14,13 @@ class LineAssembler {
   // order; the view is valid only during the call.
   template <class OnLine>
   void Write(const char* data, std::size_t length, OnLine&& onLine) {
+    Write(data, length, onLine, [] {});
+  }
+
+  // The same, and then `onPieceEnd` once, while the views of this piece's
+  // lines are still valid (when at least one byte came).
+  template <class OnLine, class OnPieceEnd>
+  void Write(const char* data, std::size_t length, OnLine&& onLine, OnPieceEnd&& onPieceEnd) {
     if (length == 0) return;
     std::size_t from = pending_.size();  // no newline lies before this
     pending_.append(data, length);
@@ -23,6 +30,7 @@ class LineAssembler {
       onLine(std::string_view(pending_.data() + start, n - start));
       start = n + 1;
     }
+    onPieceEnd();
     if (start) pending_.erase(0, start);
   }
 

@@ -104,10 +104,14 @@ void AnalyseLine(std::string_view line, bool cureing, LineView& out, ObjectProbe
   out.statusRule = StatusRule(row->codes, cureing);
 }
 
-void TrimTrailingNonGraphic(std::string& name) {
+std::string_view WithoutTrailingNonGraphic(std::string_view name) {
   std::size_t keep = name.size();
   while (keep > 1 && IsBlankOrControl(static_cast<unsigned char>(name[keep - 1]))) --keep;
-  name.resize(keep);
+  return name.substr(0, keep);
+}
+
+void TrimTrailingNonGraphic(std::string& name) {
+  name.resize(WithoutTrailingNonGraphic(name).size());
 }
 
 std::string StatusBarText(std::string_view shownPath, std::string_view workDir) {

@@ -59,6 +59,8 @@ void AnalyseLine(std::string_view line, bool cureing, LineView& out, ObjectProbe
 // Removes trailing blanks and control characters; the first character
 // always stays. Bytes of other scripts are kept.
 void TrimTrailingNonGraphic(std::string& name);
+// The same for a view: the part of `name` that the trimming keeps.
+std::string_view WithoutTrailingNonGraphic(std::string_view name);
 
 // The status bar text of a path: a tab, then the path without `workDir`
 // where it starts with it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/ConfHolder.h"
 #include "report/ReportParser.h"
@@ -20,13 +21,6 @@ namespace {
 bool ObjectKnown(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 || FindResult(path);
-}
-
-void Echo(const LineView& view) {
-  std::fwrite(view.pathPart.data(), 1, view.pathPart.size(), stdout);
-  std::fwrite(" : ", 1, 3, stdout);
-  std::fwrite(view.verdict.data(), 1, view.verdict.size(), stdout);
-  std::fputc('\n', stdout);
 }
 
 void StoreInformation(const LineView& view) {
@@ -49,19 +43,62 @@ void ReportReader::Begin() {
   object_ = Object();
   inObject_ = false;
   counts_ = RunCounts();
+  linesTaken_ = objectShown_ = false;
+  shownPath_ = std::string_view();
   containers_.clear();
   top_ = containers_.end();
   lastShown_ = containers_.end();
 }
 
 void ReportReader::Write(const char* data, std::size_t length) {
-  pending_.Write(data, length, [this](std::string_view line) { HandleLine(line); });
+  pending_.Write(
+      data, length, [this](std::string_view line) { HandleLine(line); }, [this] { PieceDone(); });
+  FlushEcho();
 }
 
 void ReportReader::EndOfStream() {
   std::string last;
-  if (pending_.TakeUnfinished(last)) HandleLine(last);
+  if (pending_.TakeUnfinished(last)) {
+    HandleLine(last);
+    PieceDone();
+  }
   FinishObject();
+  FlushEcho();
+}
+
+void ReportReader::PieceDone() {
+  if (!linesTaken_) return;
+  if (objectShown_) observer_.ObjectShown(shownPath_);
+  observer_.LineTaken();
+  linesTaken_ = objectShown_ = false;
+  shownPath_ = std::string_view();
+}
+
+// The echo of the lines of one piece of the report goes out in one write:
+// three calls into stdio per line cost more than the line's classification.
+void ReportReader::Echo(const LineView& view) {
+  const std::size_t length = view.pathPart.size() + 3 + view.verdict.size() + 1;
+  if (echoSize_ + length > echoCapacity_) {
+    const std::size_t capacity = std::max(2 * echoCapacity_, echoSize_ + length + 4096);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (echoSize_) std::memcpy(grown.get(), echo_.get(), echoSize_);
+    echo_ = std::move(grown);
+    echoCapacity_ = capacity;
+  }
+  char* out = echo_.get() + echoSize_;
+  std::memcpy(out, view.pathPart.data(), view.pathPart.size());
+  out += view.pathPart.size();
+  std::memcpy(out, " : ", 3);
+  out += 3;
+  std::memcpy(out, view.verdict.data(), view.verdict.size());
+  out[view.verdict.size()] = '\n';
+  echoSize_ += length;
+}
+
+void ReportReader::FlushEcho() {
+  if (echoSize_ == 0) return;
+  std::fwrite(echo_.get(), 1, echoSize_, stdout);
+  echoSize_ = 0;
 }
 
 // Rows of open containers that the result actions remove must not be used
@@ -158,9 +195,7 @@ void ReportReader::ShowFinding(const std::string& path, const std::string& verdi
 void ReportReader::CountObject(const LineView& view) {
   if (!inObject_ || view.depth != object_.depth || view.path != object_.path) {
     FinishObject();
-    object_ = Object();
-    object_.depth = view.depth;
-    object_.path.assign(view.path);
+    object_.Restart(view.depth, view.path);
     inObject_ = true;
   }
   const PhraseRow& row = *view.match.row;
@@ -183,7 +218,7 @@ void ReportReader::FinishObject() {
 }
 
 void ReportReader::HandleLine(std::string_view line) {
-  observer_.LineTaken();
+  linesTaken_ = true;
   // A report written with CR-LF line ends: the verdict ends the line, so
   // its carriage return belongs to no name.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -198,7 +233,8 @@ void ReportReader::HandleLine(std::string_view line) {
   CountObject(view);
   if (view.depth == 0) AccountSize(view.pathPart);
   CloseDeeperContainers(view.depth);
-  observer_.ObjectShown(view.shownPath);
+  objectShown_ = true;
+  shownPath_ = view.shownPath;
 
   const parseType& codes = view.match.row->codes;
   const int rank = DetectionRank(codes);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,13 +32,16 @@ struct RunCounts {
 class ReportObserver {
  public:
   virtual ~ReportObserver() = default;
-  // Every complete line, classified or not, before anything else is done
-  // with it (the progress bar moves per line).
+  // Lines were taken: once per piece of the report that completed one or
+  // more lines, classified or not, after they were handled (the progress
+  // bar moves). The window shows what a piece did once the piece is done,
+  // so telling it per line would only do work that nobody sees.
   virtual void LineTaken() = 0;
   // A top-level object was named, the first line of a run of lines naming
   // it: its path as the report gives it.
   virtual void TopLevelNamed(std::string_view pathPart) = 0;
-  // A result line's object, as the status bar shows it.
+  // The object of the last result line of a piece of the report, as the
+  // status bar shows it.
   virtual void ObjectShown(std::string_view shownPath) = 0;
 };
 
@@ -76,9 +80,22 @@ class ReportReader {
     std::vector<std::pair<int, std::string>> detections;
     GtkTreeIter row = GtkTreeIter();
     bool hasRow = false;
+
+    // The next object, in the same storage: nearly every line names one.
+    void Restart(std::size_t nextDepth, std::string_view nextPath) {
+      depth = nextDepth;
+      path.assign(nextPath);
+      notChecked = passedOver = verdict = false;
+      detections.clear();
+      row = GtkTreeIter();
+      hasRow = false;
+    }
   };
 
   void HandleLine(std::string_view line);
+  void PieceDone();
+  void Echo(const LineView& view);
+  void FlushEcho();
   void CountObject(const LineView& view);
   void FinishObject();
   void ShowFinding(const std::string& path, const std::string& verdict, int rank);
@@ -98,4 +115,13 @@ class ReportReader {
   Object object_;                                       // the object the last lines named
   bool inObject_ = false;
   RunCounts counts_;
+  // The echo of the lines handled, not yet written.
+  std::unique_ptr<char[]> echo_;
+  std::size_t echoSize_ = 0;
+  std::size_t echoCapacity_ = 0;
+  // This piece's lines so far: whether any came, and the last result
+  // line's object (a view into the piece).
+  bool linesTaken_ = false;
+  bool objectShown_ = false;
+  std::string_view shownPath_;
 };

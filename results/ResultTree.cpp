@@ -11,6 +11,7 @@
 #include "results/ResultIndex.h"
 #include "targets/RealPath.h"
 #include "widgets/DisplayText.h"
+#include "widgets/MeasuredText.h"
 #include "widgets/Table.h"
 
 ResultModel* ResultStore = nullptr;
@@ -58,7 +59,8 @@ GtkTreeView* InitResultView(const GladeXML* xml) {
   file.Add(icon, 1);
   file.Add(text, 1);
   table.AppendColumn(file);
-  Table::Renderer status(Table::Renderer::RendererText, "text", Table::Renderer::PackStart);
+  Table::Renderer status(MeasuredTextNew());
+  status.attribute = "text";
   table.InsertColumn(_("Status"), status, 2);
   Connect(toggle, "toggled", fileTreeRowActive_toggle, table);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -34,14 +35,17 @@ struct QueuedPath {
 // Adds up the regular files directly in the directory at `path` and queues
 // its subdirectories that this target has not met yet. Entries are read
 // relative to the open directory, so no entry's path is resolved again.
+// While `keep`, the files' sizes go to the walk's sizes; false once those
+// are full.
 unsigned long long ReadDirectory(SizeWalk& walk, const QueuedPath& dir,
                                  std::unordered_set<DirId, DirIdHash>& seen,
-                                 std::deque<QueuedPath>& queue, int fd) {
+                                 std::deque<QueuedPath>& queue, int fd, bool& keep) {
   DIR* listing = fdopendir(fd);
   if (!listing) {
     close(fd);
     return 0;
   }
+  WalkSizes::Folder files;
   unsigned long long sum = 0;
   unsigned entries = 0;
   while (const dirent* entry = readdir(listing)) {
@@ -60,9 +64,14 @@ unsigned long long ReadDirectory(SizeWalk& walk, const QueuedPath& dir,
       }
     } else if (S_ISREG(st.st_mode)) {
       sum += static_cast<unsigned long long>(st.st_size);
+      if (keep) files.Add(name, static_cast<unsigned long long>(st.st_size));
     }
   }
   closedir(listing);
+  if (keep && files.Files() > 0) {
+    files.Index();
+    keep = walk.sizes.Keep(dir.path, std::move(files));
+  }
   return sum;
 }
 
@@ -74,6 +83,7 @@ void Walk(SizeWalk& walk) {
   // link back to an enclosing directory cannot make the walk explode, while
   // a target listed twice still counts twice.
   std::vector<std::unordered_set<DirId, DirIdHash>> seen(walk.targets.size());
+  bool keep = true;
   walk.WalkerRunning.store(true);
   while (!queue.empty() && !walk.stopRequested.load()) {
     const QueuedPath item = std::move(queue.front());
@@ -87,7 +97,7 @@ void Walk(SizeWalk& walk) {
         if (fd >= 0) {
           struct stat opened;
           if (fstat(fd, &opened) == 0) seen[item.target].insert({opened.st_dev, opened.st_ino});
-          sum = ReadDirectory(walk, item, seen[item.target], queue, fd);
+          sum = ReadDirectory(walk, item, seen[item.target], queue, fd, keep);
         }
       } else {
         sum = static_cast<unsigned long long>(st.st_size);
@@ -95,10 +105,85 @@ void Walk(SizeWalk& walk) {
     }
     walk.TotalBytes.store(base + sum);
   }
+  // A walk cut short has not met every file, but every size it keeps is
+  // right: what it has is known.
+  walk.SizesKnown.store(true, std::memory_order_release);
   walk.WalkerRunning.store(false);
 }
 
+// File names are short: a simple byte-wise hash spreads them well enough.
+std::size_t NameHash(std::string_view name) {
+  std::size_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
 }  // namespace
+
+void WalkSizes::Folder::Add(std::string_view name, unsigned long long size) {
+  files_.push_back(
+      {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), size});
+  names_.append(name);
+}
+
+void WalkSizes::Folder::Index() {
+  // Kept for the whole run: the room that growing left costs memory only.
+  names_.shrink_to_fit();
+  files_.shrink_to_fit();
+  std::size_t size = 4;
+  while (size < 2 * files_.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    std::size_t slot = NameHash(Name(i)) & (size - 1);
+    while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+bool WalkSizes::Folder::Find(std::string_view name, std::size_t& next,
+                             unsigned long long& size) const {
+  std::size_t file = next;
+  if (file >= files_.size() || Name(file) != name) {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) return false;
+      file = slots_[slot] - 1;
+      if (Name(file) == name) break;
+    }
+  }
+  size = files_[file].size;
+  next = file + 1;
+  return true;
+}
+
+bool WalkSizes::Keep(const std::string& path, Folder folder) {
+  if (full_ || files_ + folder.Files() > kMaxWalkSizes) {
+    full_ = true;
+    return false;
+  }
+  // A folder met twice (two targets naming it) has the same files.
+  if (folders_.count(path)) return true;
+  files_ += folder.Files();
+  paths_.push_back(path);
+  folders_.emplace(paths_.back(), std::move(folder));
+  return true;
+}
+
+bool WalkSizes::Find(std::string_view path, Hint& hint, unsigned long long& size) const {
+  const void* slash = path.empty() ? nullptr : memrchr(path.data(), '/', path.size());
+  if (!slash) return false;
+  const std::size_t split = static_cast<std::size_t>(static_cast<const char*>(slash) - path.data());
+  const std::string_view folderPath = path.substr(0, split);
+  if (!hint.folder || hint.path != folderPath) {
+    const auto folder = folders_.find(folderPath);
+    if (folder == folders_.end()) return false;
+    hint.folder = &folder->second;
+    hint.path = folder->first;
+    hint.next = 0;
+  }
+  return hint.folder->Find(path.substr(split + 1), hint.next, size);
+}
 
 extern "C" void* FileNum(void* arg) {
   std::unique_ptr<std::shared_ptr<SizeWalk>> owned(static_cast<std::shared_ptr<SizeWalk>*>(arg));
@@ -136,6 +221,7 @@ bool ScanProgress::StartWalk(const std::deque<std::string>& targets) {
     delete handoff;
     return false;
   }
+  accounting_.Follow(walk);
   walk_ = std::move(walk);
   return true;
 }
@@ -143,6 +229,7 @@ bool ScanProgress::StartWalk(const std::deque<std::string>& targets) {
 void ScanProgress::StopWalk() {
   if (walk_) walk_->stopRequested.store(true);
   walk_.reset();
+  accounting_.Follow(nullptr);
 }
 
 void ScanProgress::GetT(unsigned long long& total, unsigned long long& done) const {

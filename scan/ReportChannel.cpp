@@ -16,12 +16,23 @@ namespace {
 // well within a human's notice.
 constexpr std::size_t kMaxBytesPerRun = 1024 * 1024;
 constexpr gint64 kMaxMicrosPerRun = 30 * 1000;
+// How long the channel lets a scanner's lines gather after it has read the
+// pipe empty. A scanner writes a few kilobytes at a time, and a run per
+// write would wake the window hundreds of times a second, each time for a
+// few dozen lines, taking the processor from the scanner on a busy host.
+// The pipe holds far more than a scanner writes meanwhile, and the window
+// shows the lines a hundredth of a second later at most.
+constexpr guint kGatherMillis = 10;
 
 }  // namespace
 
 void ReportChannel::Open(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
+  Watch(fd);
+}
+
+void ReportChannel::Watch(int fd) {
   GIOChannel* channel = g_io_channel_unix_new(fd);
   // A pipe whose writers are gone polls as hung up, not as readable: the
   // watch must ask for that too, or the loop would spin on it unseen.
@@ -29,6 +40,26 @@ void ReportChannel::Open(int fd) {
                                      static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                      inputCallback, this, nullptr);
   g_io_channel_unref(channel);
+}
+
+// The pause after a run that read the pipe empty: its source stands in for
+// the watch until the watch comes back.
+struct ReportChannel::Pause {
+  ReportChannel* channel;
+  int fd;
+};
+
+gboolean ReportChannel::Resume(gpointer data) {
+  const Pause* pause = static_cast<const Pause*>(data);
+  pause->channel->Watch(pause->fd);
+  return FALSE;
+}
+
+void ReportChannel::Gather(int fd) {
+  auto* pause = new Pause{this, fd};
+  watches_[fd] = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kGatherMillis, Resume, pause,
+      [](gpointer data) { delete static_cast<Pause*>(data); });
 }
 
 // Reads from `fd` until it has nothing more for now, its end, or the limits.
@@ -100,11 +131,15 @@ gboolean ReportChannel::Readable(int fd) {
   // at idle priorities: the watch then waits behind them. A run that finds
   // the pipe empty restores the default priority.
   auto watch = watches_.find(fd);
-  if (watch != watches_.end()) {
-    if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
-      g_source_set_priority(
-          source, result == Drained::Empty ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
+  if (watch == watches_.end()) return TRUE;
+  if (result == Drained::Later) {
+    // The scanner writes slower than the window reads: let its lines gather.
+    Gather(fd);
+    return FALSE;
   }
+  if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
+    g_source_set_priority(source,
+                          result == Drained::Empty ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   return TRUE;
 }
 

@@ -47,11 +47,19 @@ class ReportChannel {
  private:
   enum class Drained { Empty, Later, Yielded, Ended };
 
+  struct Pause;
+
   Drained DrainOne(int fd, std::size_t maxBytes, gint64 maxMicros);
   void Forget(int fd);
+  // Watches `fd` for reading, as its source in watches_.
+  void Watch(int fd);
+  // Replaces the watch of `fd` by a short pause, after which it comes back.
+  void Gather(int fd);
+  static gboolean Resume(gpointer pause);
 
   ScanRun& run_;
-  // The watch of each open scan pipe, by descriptor.
+  // The source of each open scan pipe, by descriptor: its watch, or the
+  // pause that stands in for it for a moment.
   std::unordered_map<int, guint> watches_;
   // One read takes what a full pipe holds, not a system call per few lines.
   char buffer_[64 * 1024];

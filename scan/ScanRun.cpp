@@ -37,6 +37,12 @@ constexpr gint64 kStopDrainMicros = 50 * 1000;
 // The run's sizes are a few thousand names away at most; a file system
 // that does not answer must not keep the window waiting, though.
 constexpr std::chrono::microseconds kSettleAtEnd = std::chrono::seconds(2);
+// What the report pipe holds: a scanner that writes while the window draws,
+// resizes or lets lines gather need not wait for it, even when a busy host
+// keeps the window from its turn for a while. 1 MiB is what the system
+// grants a process that is not privileged, about a tenth of a second of a
+// fast scanner's report.
+constexpr int kReportPipeBytes = 1024 * 1024;
 
 bool SizeOf(const std::string& name, unsigned long& size) {
   struct stat st;
@@ -49,7 +55,10 @@ bool SizeOf(const std::string& name, unsigned long& size) {
 // reported nearly always exists; the canonical name helps only where it
 // does not.
 bool ReportedSize(const std::string& name, unsigned long& size) {
-  std::string trimmed = name;
+  // Nearly every name is asked about once: a buffer per thread spares an
+  // allocation per name.
+  thread_local std::string trimmed;
+  trimmed.assign(name);
   TrimTrailingNonGraphic(trimmed);
   if (SizeOf(trimmed, size)) return true;
   std::string canonical = RealPath(name);
@@ -204,6 +213,8 @@ void ScanRun::Start(ListBuilder build) {
   if (pid == 0) RunChild(launch, report, execError, delay);
 
   ScannerPid = pid;
+  // A smaller pipe than asked for only makes the scanner wait more often.
+  fcntl(report[0], F_SETPIPE_SZ, kReportPipeBytes);
   // Only the child writes: once it is gone, the report reaches its end.
   close(report[1]);
   close(execError[1]);
@@ -309,10 +320,9 @@ void ScanRun::LineTaken() {
 }
 
 void ScanRun::TopLevelNamed(std::string_view pathPart) {
-  std::string name;
-  if (pathPart.empty() || pathPart[0] != '/') name = paths::WorkDir;
-  name += pathPart;
-  progress_.Accounting().Queue(std::move(name));
+  const bool relative = pathPart.empty() || pathPart[0] != '/';
+  progress_.Accounting().Queue(relative ? std::string_view(paths::WorkDir) : std::string_view(),
+                               pathPart);
 }
 
 void ScanRun::ObjectShown(std::string_view shownPath) {

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "report/ReportLine.h"
 #include "scan/Progress.h"
 
 namespace {
@@ -18,39 +19,44 @@ bool StatSize(const std::string& name, unsigned long& size) {
 
 // A stat costs a few microseconds, mostly the system call itself: one
 // thread alone keeps up with the report only just, and the calls of two
-// threads do not hold each other up.
+// threads do not hold each other up. A thread takes a batch at a time.
 constexpr std::size_t kThreads = 2;
-// How many names a thread takes from the queue at once: enough to make the
-// lock cheap, few enough that a waiting parser goes on soon.
-constexpr std::size_t kTakeAtOnce = 64;
 
 }  // namespace
 
 SizeAccounting::SizeAccounting(SizeProbe probe, DoneBytes& done)
     : probe_(probe ? probe : StatSize), bytes_(done) {}
 
-void SizeAccounting::Queue(std::string name) {
-  batch_.push_back({std::move(name), bytes_.Run()});
+void SizeAccounting::Queue(std::string_view prefix, std::string_view name) {
+  const unsigned run = bytes_.Run();
+  // A batch holds one run's names.
+  if (batch_.size() > 0 && batch_.run != run) HandOff();
+  batch_.run = run;
+  batch_.text.append(prefix).append(name);
+  batch_.ends.push_back(batch_.text.size());
   if (batch_.size() >= kSizeBatch) HandOff();
 }
 
 void SizeAccounting::HandOff() {
-  if (batch_.empty()) return;
+  if (batch_.size() == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   if (!EnsureThreads()) {
     lock.unlock();
     AccountHere();
     return;
   }
-  if (waiting_ + batch_.size() > kSizeQueueCapacity) {
+  const std::size_t count = batch_.size();
+  if (waiting_ + count > kSizeQueueCapacity) {
     parserWaits_ = true;
-    space_.wait(lock, [&] { return waiting_ + batch_.size() <= kSizeQueueCapacity; });
+    space_.wait(lock, [&] { return waiting_ + count <= kSizeQueueCapacity; });
     parserWaits_ = false;
   }
-  for (Named& named : batch_) queue_.push_back(std::move(named));
-  waiting_ += batch_.size();
-  batch_.clear();
-  if (idle_ > 0) wake_.notify_all();
+  queue_.push_back(std::move(batch_));
+  waiting_ += count;
+  batch_ = Batch();
+  batch_.text.reserve(queue_.back().text.capacity());
+  batch_.ends.reserve(kSizeBatch);
+  if (idle_ > 0) wake_.notify_one();
 }
 
 bool SizeAccounting::Settle(std::chrono::microseconds timeout) {
@@ -68,7 +74,7 @@ std::size_t SizeAccounting::Waiting() {
 }
 
 void SizeAccounting::Stop() {
-  batch_.clear();
+  batch_ = Batch();
   if (!threads_.empty() && getpid() != owner_) {
     // A forked copy that exits normally: the threads are the parent's and
     // do not run here, so there is nobody to join, and the lock may have
@@ -107,17 +113,48 @@ bool SizeAccounting::EnsureThreads() {
   return !threads_.empty();
 }
 
-void SizeAccounting::Account(const Named& named) {
-  // A name of a run that has ended costs no system call.
-  if (named.run != bytes_.Run()) return;
-  unsigned long size = 0;
-  if (probe_(named.name, size)) bytes_.AddOfRun(size, named.run);
+void SizeAccounting::Account(const Batch& batch, std::string& name, const SizeWalk* walk) {
+  const WalkSizes* known =
+      walk && walk->SizesKnown.load(std::memory_order_acquire) ? &walk->sizes : nullptr;
+  WalkSizes::Hint hint;
+  unsigned long long sum = 0;
+  std::size_t from = 0;
+  for (const std::size_t end : batch.ends) {
+    // A name of a run that has ended costs no system call.
+    if (stop_.load(std::memory_order_relaxed) || batch.run != bytes_.Run()) break;
+    const std::string_view named = std::string_view(batch.text).substr(from, end - from);
+    from = end;
+    // The probe asks the system about the name without the blanks that part
+    // it from its verdict; the walk knows the same names.
+    unsigned long long found = 0;
+    if (known && known->Find(WithoutTrailingNonGraphic(named), hint, found)) {
+      sum += found;
+      continue;
+    }
+    name.assign(named);
+    unsigned long size = 0;
+    if (probe_(name, size)) sum += size;
+  }
+  // The bar moves a batch at a time, a fraction of a millisecond's worth of
+  // names; the sum reaches only the run it was found for.
+  if (sum) bytes_.AddOfRun(static_cast<unsigned long>(sum), batch.run);
 }
 
 // Without a thread the parser accounts its names itself.
 void SizeAccounting::AccountHere() {
-  for (const Named& named : batch_) Account(named);
-  batch_.clear();
+  std::string name;
+  std::shared_ptr<const SizeWalk> walk;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    walk = walk_;
+  }
+  Account(batch_, name, walk.get());
+  batch_ = Batch();
+}
+
+void SizeAccounting::Follow(std::shared_ptr<const SizeWalk> walk) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  walk_ = std::move(walk);
 }
 
 // Called with the lock held, after `count` names were accounted.
@@ -128,8 +165,7 @@ void SizeAccounting::Accounted(std::size_t count) {
 }
 
 void SizeAccounting::Run() {
-  std::vector<Named> work;
-  work.reserve(kTakeAtOnce);
+  std::string name;
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_.load()) {
     if (queue_.empty()) {
@@ -138,18 +174,13 @@ void SizeAccounting::Run() {
       --idle_;
       continue;
     }
-    while (!queue_.empty() && work.size() < kTakeAtOnce) {
-      work.push_back(std::move(queue_.front()));
-      queue_.pop_front();
-    }
+    const Batch work = std::move(queue_.front());
+    queue_.pop_front();
+    const std::shared_ptr<const SizeWalk> walk = walk_;
     lock.unlock();
-    for (const Named& named : work) {
-      if (stop_.load(std::memory_order_relaxed)) break;
-      Account(named);
-    }
+    Account(work, name, walk.get());
     lock.lock();
     if (stop_.load()) break;
     Accounted(work.size());
-    work.clear();
   }
 }

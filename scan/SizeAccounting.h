@@ -15,12 +15,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 class DoneBytes;
+struct SizeWalk;
 
 // How a name's size is found: true with `size` set when the object exists.
 // Runs on the accounting threads.
@@ -41,7 +44,9 @@ class SizeAccounting {
 
   // Queues `name` for the current run (main thread). It is handed to the
   // accounting threads with the next full batch or HandOff.
-  void Queue(std::string name);
+  void Queue(std::string_view name) { Queue(std::string_view(), name); }
+  // The same for the name `prefix` + `name`.
+  void Queue(std::string_view prefix, std::string_view name);
   // Hands the collected names to the accounting threads now (main thread).
   void HandOff();
   // Hands over, then waits until every name handed over so far has been
@@ -52,15 +57,24 @@ class SizeAccounting {
   // Ends and joins the accounting threads; names still waiting are
   // dropped. A later name starts them again.
   void Stop();
+  // The run's size walk (null: none). Once it has ended, a name it met gets
+  // the size it found there, and the probe is asked about the others only.
+  void Follow(std::shared_ptr<const SizeWalk> walk);
 
  private:
-  struct Named {
-    std::string name;
-    unsigned run;  // the run it was named in
+  // Names of one run, one after the other in one string: a name costs no
+  // allocation of its own on either side.
+  struct Batch {
+    std::string text;
+    std::vector<std::size_t> ends;  // where each name ends in `text`
+    unsigned run = 0;               // the run they were named in
+    std::size_t size() const { return ends.size(); }
   };
 
   bool EnsureThreads();
-  void Account(const Named& named);
+  // Accounts the batch's names from the first, while its run is the
+  // current one and no stop is asked; `name` is the caller's buffer.
+  void Account(const Batch& batch, std::string& name, const SizeWalk* walk);
   void AccountHere();
   void Accounted(std::size_t count);
   void Run();
@@ -69,14 +83,15 @@ class SizeAccounting {
   DoneBytes& bytes_;
 
   // The parser's side, main thread only.
-  std::vector<Named> batch_;
+  Batch batch_;
 
   std::mutex mutex_;
   std::condition_variable wake_;     // names have come, or the thread is to end
   std::condition_variable space_;    // the queue has room again
   std::condition_variable settled_;  // nothing is waiting any more
-  std::deque<Named> queue_;
-  std::size_t waiting_ = 0;  // in the queue and in the thread's hands
+  std::deque<Batch> queue_;
+  std::shared_ptr<const SizeWalk> walk_;
+  std::size_t waiting_ = 0;  // names in the queue and in the threads' hands
   std::size_t idle_ = 0;     // threads waiting for names
   bool parserWaits_ = false;
   bool settling_ = false;

@@ -35,6 +35,20 @@ int Wait(pid_t pid, double* ended = nullptr);
 double RunTimed(const std::vector<std::string>& argv, const std::string& stdoutFile,
                 const std::vector<std::string>& env = {}, int* status = nullptr);
 
+// The processor time of this process so far, all its threads, user and
+// system, in seconds.
+double CpuSeconds();
+// What this process's children that have ended and been waited for used
+// so far: processor time in seconds, and how often they gave up the
+// processor to wait (for a full pipe, say) or had it taken away (for
+// another process).
+struct ChildUsage {
+  double cpu = 0;
+  long waits = 0;
+  long preempted = 0;
+};
+ChildUsage ChildrenSoFar();
+
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when
 // it cannot be read.
 long StatusKb(const char* field);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/StartControls.h"
+#include "bench/support/Counted.h"
 #include "bench/window/Loop.h"
 #include "bench/window/ScannerAlone.h"
 #include "bench/window/Scenarios.h"
@@ -37,15 +38,21 @@ bool RunChannel(const Options& o, bench::Results& r) {
     return false;
   }
   meter.Start();
+  const double cpuBefore = bench::CpuSeconds();
   const double pressed = bench::Now();
   watch.Arm(pressed);
+  bench::CountFrom();
   gtk_button_clicked(GTK_BUTTON(StartButton));
-  if (!PumpUntil([&] { return watch.ResetAt() > 0; }, 600)) {
+  const bool ended = PumpUntil([&] { return watch.ResetAt() > 0; }, 600);
+  // The reset has read the pipe to its end; the echo is flushed as it is
+  // at every end of a read.
+  std::fflush(stdout);
+  bench::CountTo();
+  const double cpu = bench::CpuSeconds() - cpuBefore;
+  if (!ended) {
     std::fprintf(stderr, "vt-bench-window: the replayed scan did not end\n");
     return false;
   }
-  // The reset has read the pipe to its end and flushed the echo.
-  std::fflush(stdout);
   meter.SampleOutput();
   meter.Stop();
   Settle(0.2);
@@ -101,6 +108,7 @@ bool RunChannel(const Options& o, bench::Results& r) {
   r.Set("max_stall_after_press_s", meter.MaxLateAt() - pressed);
   r.Set("replay_lines_per_s", reportLines / replay);
   r.Set("window_run_s", watch.ResetAt() - pressed);
+  r.Set("window_cpu_s", cpu);
   r.Set("rows", TopLevelRows());
   return true;
 }

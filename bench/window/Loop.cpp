@@ -1,6 +1,8 @@
 #include "bench/window/Loop.h"
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +145,24 @@ double EndWatch::Join() {
 void* EndWatch::Run(void* self) {
   auto* watch = static_cast<EndWatch*>(self);
   const double deadline = bench::Now() + 30;
+  // A process descriptor becomes readable when the process ends: the watch
+  // then costs the figures it watches nothing while it waits.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, watch->pid_, 0));
+  if (process < 0 && errno == ESRCH) {
+    watch->endedAt_ = bench::Now();  // reaped already
+    return nullptr;
+  }
+  if (process >= 0) {
+    while (!watch->give_up_ && bench::Now() < deadline) {
+      pollfd ready = {process, POLLIN, 0};
+      if (poll(&ready, 1, 50) > 0) {
+        watch->endedAt_ = bench::Now();
+        break;
+      }
+    }
+    close(process);
+    return nullptr;
+  }
   while (!watch->give_up_ && bench::Now() < deadline) {
     siginfo_t info;
     std::memset(&info, 0, sizeof info);

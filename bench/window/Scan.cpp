@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "app/StartControls.h"
+#include "bench/support/Counted.h"
 #include "bench/window/Loop.h"
 #include "bench/window/ScannerAlone.h"
 #include "bench/window/Scenarios.h"
+#include "scan/ScanControl.h"
 
 namespace benchwin {
 
@@ -30,14 +32,27 @@ bool RunScan(const Options& o, bench::Results& r) {
   if (!WaitForWindow()) return false;
 
   StartWatch watch;
+  const bench::ChildUsage childrenBefore = bench::ChildrenSoFar();
+  const double cpuBefore = bench::CpuSeconds();
   const double pressed = bench::Now();
   watch.Arm(pressed);
+  bench::CountFrom();
   gtk_button_clicked(GTK_BUTTON(StartButton));
+  const double started = bench::Now();
+  // When the scanner ended, to tell the window's part after its end (the
+  // rest of the pipe, the end of the run) from the scan itself.
+  const pid_t child = ScannerPid;
+  EndWatch end(child);
   if (!PumpUntil([&] { return watch.ResetAt() > 0; }, 600)) {
     std::fprintf(stderr, "vt-bench-window: the scan did not end\n");
     return false;
   }
+  bench::CountTo();
   const double window = watch.ResetAt() - pressed - kChildWait;
+  const double cpu = bench::CpuSeconds() - cpuBefore;
+  const double scannerEnded = child > 0 ? end.Join() : 0;
+  // The scanner has been waited for by the end-of-run reset.
+  const bench::ChildUsage children = bench::ChildrenSoFar();
   Settle(0.1);
   // A scan that found less than the tree holds did less work.
   if (TopLevelRows() != infected) {
@@ -47,18 +62,30 @@ bool RunScan(const Options& o, bench::Results& r) {
   }
 
   ScannerFiles files;
-  ScannerTiming scanner;
-  if (!WriteScannerFiles(o.scratch, files) ||
-      !TimeScanner(o.scanner, files, {}, o.scratch, scanner))
+  ScannerTiming alone;
+  if (!WriteScannerFiles(o.scratch, files) || !TimeScanner(o.scanner, files, {}, o.scratch, alone))
     return false;
   unlink(files.conf.c_str());
   unlink(files.list.c_str());
 
   r.Set("window_s", window);
-  r.Set("scanner_s", scanner.seconds);
-  r.Set("ratio", window / scanner.seconds);
-  r.Set("scanner_lines", static_cast<double>(scanner.lines));
-  r.Set("scanner_lines_per_s", static_cast<double>(scanner.lines) / scanner.seconds);
+  r.Set("window_cpu_s", cpu);
+  r.Set("scanner_cpu_in_window_s", children.cpu - childrenBefore.cpu);
+  r.Set("scanner_waits_in_window", static_cast<double>(children.waits - childrenBefore.waits));
+  r.Set("scanner_preempted_in_window",
+        static_cast<double>(children.preempted - childrenBefore.preempted));
+  r.Set("press_s", started - pressed);
+  if (scannerEnded > 0) {
+    r.Set("scanner_in_window_s", scannerEnded - pressed - kChildWait);
+    r.Set("after_scanner_s", watch.ResetAt() - scannerEnded);
+  }
+  r.Set("scanner_s", alone.seconds);
+  r.Set("scanner_cpu_s", alone.usage.cpu);
+  r.Set("scanner_waits", static_cast<double>(alone.usage.waits));
+  r.Set("scanner_preempted", static_cast<double>(alone.usage.preempted));
+  r.Set("ratio", window / alone.seconds);
+  r.Set("scanner_lines", static_cast<double>(alone.lines));
+  r.Set("scanner_lines_per_s", static_cast<double>(alone.lines) / alone.seconds);
   return true;
 }
 

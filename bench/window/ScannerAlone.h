@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Bench.h"
+
 namespace benchwin {
 
 struct ScannerFiles {
@@ -19,8 +21,14 @@ bool WriteScannerFiles(const std::string& dir, ScannerFiles& files);
 
 struct ScannerTiming {
   double seconds = 0;  // spawn to exit, report to /dev/null
+  bench::ChildUsage usage;  // what that run used
   long lines = 0;      // lines of the report (counted in an untimed run)
 };
+
+// One timed run, report to /dev/null: its seconds, or -1 when the scanner
+// failed (an exit status above 1). `usage` receives what it used.
+double TimeScannerOnce(const std::string& scanner, const ScannerFiles& files,
+                       const std::vector<std::string>& env, bench::ChildUsage* usage = nullptr);
 
 // One untimed run that counts the report's lines (and leaves the caches
 // warm), then one timed run. `env` as for bench::Spawn. False when the

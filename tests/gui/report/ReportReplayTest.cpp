@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/MainWindow.h"
 #include "app/StartControls.h"
 #include "config/ConfHolder.h"
 #include "config/InstallPaths.h"
+#include "report/ReportReader.h"
 #include "results/ResultActions.h"
 #include "results/ResultTree.h"
 #include "scan/Progress.h"
@@ -220,6 +227,106 @@ TEST_F(ReportReplayTest, TheStatusBarShowsTheObjectWithoutTheWorkingDirectory) {
               RunEndLine("Scan finished: 2000 objects checked, 0 detections, 0 not checked"));
   EXPECT_EQ(MostStatusMessages(), 1u);
   EXPECT_EQ(g_slist_length(GTK_STATUSBAR(sb_label)->messages), 1u);
+}
+
+// What a reader tells its observer, call by call.
+class RecordingObserver : public ReportObserver {
+ public:
+  void LineTaken() override { calls.push_back("taken"); }
+  void TopLevelNamed(std::string_view pathPart) override {
+    calls.push_back("named " + std::string(pathPart));
+  }
+  void ObjectShown(std::string_view shownPath) override {
+    calls.push_back("shown " + std::string(shownPath));
+  }
+  std::vector<std::string> calls;
+};
+
+// The calls and the echo of one reader fed `report` in pieces of `piece`
+// bytes (0: one line a piece).
+std::pair<std::vector<std::string>, std::string> ReadInPieces(const std::string& report,
+                                                              std::size_t piece) {
+  RecordingObserver observer;
+  ReportReader reader(observer);
+  reader.Begin();
+  CaptureFd captured(1);
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t newline = report.find('\n', at);
+    const std::size_t end = piece             ? std::min(report.size(), at + piece)
+                            : newline != std::string::npos ? newline + 1
+                                                           : report.size();
+    reader.Write(report.data() + at, end - at);
+    observer.calls.push_back("--");
+    at = end;
+  }
+  reader.EndOfStream();
+  return {observer.calls, captured.Text()};
+}
+
+TEST_F(ReportReplayTest, APieceOfTheReportIsToldOnceWithItsLastObject) {
+  const std::string report = "Total virus records: 5\n" + tree_ / "a - Ok\n" +
+                             tree_ / "b infected with V\n" + tree_ / "b infected with W\n" +
+                             "Objects scanned: 3\n" + "rel/c - Ok\n" + tree_ / "d - Ok";
+  // One line a piece: every line is taken, every result line's object shown.
+  const auto [byLine, echo] = ReadInPieces(report, 0);
+  EXPECT_NE(echo.find(tree_ / "b  : infected with W\n"), std::string::npos) << echo;
+  std::vector<std::string> lineShown;  // per line: the object shown, or ""
+  std::vector<std::string> named;
+  std::string shown;
+  for (const std::string& call : byLine) {
+    if (call == "--") {
+      lineShown.push_back(shown);
+      shown.clear();
+    } else if (call.rfind("shown ", 0) == 0) {
+      shown = call;
+    } else if (call.rfind("named ", 0) == 0) {
+      named.push_back(call);
+    }
+  }
+  // The piece of the unfinished last line completed none; the line is
+  // taken at the end.
+  ASSERT_EQ(lineShown.size(), 7u);
+  EXPECT_EQ(lineShown.back(), "");
+  lineShown.back() = shown;
+  EXPECT_EQ(lineShown[0], "");
+  EXPECT_EQ(named.size(), 4u);
+
+  for (const std::size_t piece : {1, 2, 5, 17, 40, 100, 4096}) {
+    const auto [calls, pieceEcho] = ReadInPieces(report, piece);
+    EXPECT_EQ(pieceEcho, echo) << "pieces of " << piece;
+    // Per piece that completes lines: one "taken", after the last of its
+    // lines' objects.
+    std::vector<std::string> expected;
+    std::vector<std::string> namedHere;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < report.size(); at += piece) {
+      const std::size_t end = std::min(report.size(), at + piece);
+      std::string last;
+      bool completed = false;
+      for (std::size_t i = at; i < end; ++i) {
+        if (report[i] != '\n') continue;
+        completed = true;
+        if (!lineShown[line].empty()) last = lineShown[line];
+        ++line;
+      }
+      if (completed) {
+        if (!last.empty()) expected.push_back(last);
+        expected.push_back("taken");
+      }
+      expected.push_back("--");
+    }
+    if (!lineShown[line].empty()) expected.push_back(lineShown[line]);
+    expected.push_back("taken");
+    std::vector<std::string> told;
+    for (const std::string& call : calls) {
+      if (call.rfind("named ", 0) == 0)
+        namedHere.push_back(call);
+      else
+        told.push_back(call);
+    }
+    EXPECT_EQ(told, expected) << "pieces of " << piece;
+    EXPECT_EQ(namedHere, named) << "pieces of " << piece;
+  }
 }
 
 TEST_F(ReportReplayTest, InformationLinesSetTheScannerSettings) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,10 +19,11 @@ using std::chrono::seconds;
 
 constexpr std::chrono::microseconds kSettle = std::chrono::seconds(10);
 
-// Names are "<size>" or "missing-<n>": the probe reads the size off the name.
+// Names are "[<folder>/]<size>" or "missing-<n>": the probe reads the size
+// off the name.
 bool SizeFromName(const std::string& name, unsigned long& size) {
   if (name.rfind("missing", 0) == 0) return false;
-  size = std::stoul(name);
+  size = std::stoul(name.substr(name.rfind('/') + 1));
   return true;
 }
 
@@ -170,6 +172,31 @@ TEST_F(SizeAccountingTest, StopDropsWhatWaitsAndALaterNameStartsAgain) {
   accounting.Queue("11");  // the gate is open now
   ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), 11u);
+}
+
+TEST_F(SizeAccountingTest, TheWalksSizesAreUsedOnlyOnceItHasEnded) {
+  SizeAccounting& accounting = Accounting();
+  auto walk = std::make_shared<SizeWalk>(std::deque<std::string>{"/w"});
+  WalkSizes::Folder files;
+  files.Add("5", 5000);  // the walk's size, where the probe would read 5
+  files.Index();
+  ASSERT_TRUE(walk->sizes.Keep("/w", std::move(files)));
+  accounting.Follow(walk);
+  // Still walking: what it has may be read only by the walker.
+  accounting.Queue("/w/5");
+  ASSERT_TRUE(accounting.Settle(kSettle));
+  EXPECT_EQ(Done(), 5u);
+  walk->SizesKnown.store(true);
+  accounting.Queue("/w/", "5");
+  accounting.Queue("6");
+  ASSERT_TRUE(accounting.Settle(kSettle));
+  EXPECT_EQ(Done(), 5u + 5000u + 6u);
+  // The walk of a run that has ended no longer speaks for the names.
+  accounting.Follow(nullptr);
+  done_.Reset();
+  accounting.Queue("/w/", "5");
+  ASSERT_TRUE(accounting.Settle(kSettle));
+  EXPECT_EQ(Done(), 5u);
 }
 
 }  // namespace
