@@ -123,7 +123,10 @@ def main():
     })
     for key in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
         env.pop(key, None)
-    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+    # Without -noreset the server resets whenever its last client goes, and
+    # a program that connects meanwhile cannot open the display (seen when
+    # the test's own look at the screen had just ended).
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
                "dbus-run-session", "--", PYTHON, os.path.join(HERE, args.test)]
     started = time.monotonic()
     child = subprocess.Popen(command, env=env, cwd=args.work, start_new_session=True)
