@@ -281,9 +281,12 @@ TEST_F(EnvironmentTest, OddSettingsFiles) {
        [&] {
          EXPECT_EQ(LinkTarget(file), dir + "/other.ini");
          EXPECT_EQ(LinkTarget(dir + "/other.ini"), file);
+         // Nothing of the settings is written beside the loop; the program's
+         // own key file (the window's size, which a slow start may change)
+         // is another file and may be there.
          std::vector<std::string> files;
          for (const std::string& name : ListDir(dir)) {
-           if (!IsDir(dir + "/" + name)) files.push_back(name);
+           if (!IsDir(dir + "/" + name) && name != "vantorgui.conf") files.push_back(name);
          }
          EXPECT_EQ(files, (std::vector<std::string>{"other.ini", "vantor.ini"}));
        }},
