@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "tests/ScanFixture.h"
 
@@ -151,6 +154,21 @@ TEST_F(ProcessTest, Sigusr1InsideALargeFileAbortsThatObject) {
   // The line of a.txt arrives while the scanner is busy with big.bin.
   ASSERT_EQ(line, R("a.txt") + " - Ok");
   ASSERT_TRUE(child.Running());
+  // A request between the two objects stops the scan instead: wait until
+  // the scanner holds big.bin open.
+  const auto opened = [&] {
+    const std::string fds = "/proc/" + std::to_string(child.pid()) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+      std::error_code unread;
+      if (std::filesystem::read_symlink(entry.path(), unread) == R("big.bin")) return true;
+    }
+    return false;
+  };
+  for (const auto until = Clock::now() + milliseconds(20000); !opened();) {
+    ASSERT_LT(Clock::now(), until) << "the scanner never opened big.bin";
+    std::this_thread::sleep_for(milliseconds(5));
+  }
   const auto sent = Clock::now();
   child.Signal(SIGUSR1);
   // Scanning the file to its end first takes many seconds; the request is
