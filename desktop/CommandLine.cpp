@@ -7,14 +7,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "config/OwnedText.h"
+
 namespace desktop {
 
 namespace {
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<char, GFreeDeleter>;
 
 struct StrvDeleter {
   void operator()(char** v) const { g_strfreev(v); }
@@ -126,14 +123,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const std::strin
   if (!parsed) {
     line.exit = true;
     line.exit_status = 1;
-    GString_ text(g_strdup_printf(_("%s: %s\nRun “%s --help” to see the options.\n"), kProgram,
-                                  error->message, kProgram));
+    OwnedText text(g_strdup_printf(_("%s: %s\nRun “%s --help” to see the options.\n"), kProgram,
+                                   error->message, kProgram));
     line.error = text.get();
     g_error_free(error);
     return line;
   }
   if (help || help_all) {
-    GString_ text(g_option_context_get_help(context.get(), help && !help_all, nullptr));
+    OwnedText text(g_option_context_get_help(context.get(), help && !help_all, nullptr));
     line.exit = true;
     line.output = text.get();
     return line;
@@ -164,8 +161,8 @@ std::vector<std::string> HandOverArguments(const CommandLine& line) {
 }
 
 std::string MissingPathText(const std::string& path) {
-  GString_ shown(g_filename_display_name(path.c_str()));
-  GString_ text(g_strdup_printf(_("%s: no such file or folder"), shown.get()));
+  OwnedText shown(g_filename_display_name(path.c_str()));
+  OwnedText text(g_strdup_printf(_("%s: no such file or folder"), shown.get()));
   return text.get();
 }
 

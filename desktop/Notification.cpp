@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "config/OwnedText.h"
+
 namespace desktop {
 
 namespace {
@@ -17,10 +19,6 @@ struct VariantDeleter {
   void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 using Variant = std::unique_ptr<GVariant, VariantDeleter>;
-
-struct GFreeDeleter {
-  void operator()(char* p) const { g_free(p); }
-};
 
 }  // namespace
 
@@ -123,9 +121,8 @@ void Notifier::OnCapabilities(GObject* source, GAsyncResult* result, gpointer se
 void Notifier::SendNotify() {
   // A server that reads markup would take a "<" or "&" of a file name
   // for it.
-  std::unique_ptr<char, GFreeDeleter> escaped(*body_markup_
-                                                  ? g_markup_escape_text(current_.body.c_str(), -1)
-                                                  : g_strdup(current_.body.c_str()));
+  OwnedText escaped(*body_markup_ ? g_markup_escape_text(current_.body.c_str(), -1)
+                                  : g_strdup(current_.body.c_str()));
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kDefaultAction);

@@ -6,14 +6,11 @@
 #include <cmath>
 #include <memory>
 
+#include "config/OwnedText.h"
+
 namespace desktop {
 
 namespace {
-
-struct GFreeDeleter {
-  void operator()(char* p) const { g_free(p); }
-};
-using Text = std::unique_ptr<char, GFreeDeleter>;
 
 // The older and the newer half of the window may differ by this factor
 // before the rate counts as steady.
@@ -79,7 +76,7 @@ std::string PercentText(double fraction) {
   const double clamped = std::clamp(fraction, 0.0, 1.0);
   // A hair under a whole per cent from rounding must not read as one less.
   const int percent = static_cast<int>(std::floor(clamped * 100.0 + 1e-9));
-  Text text(g_strdup_printf(_("%d%%"), percent));
+  OwnedText text(g_strdup_printf(_("%d%%"), percent));
   return text.get();
 }
 
@@ -89,7 +86,7 @@ std::string TimeLeftText(double seconds) {
     // Tens of seconds: the count would change with every report line.
     const int tens = static_cast<int>(std::ceil(seconds / 10.0)) * 10;
     if (tens < 60) {
-      Text text(g_strdup_printf(
+      OwnedText text(g_strdup_printf(
           dngettext(GETTEXT_PACKAGE, "about %d second left", "about %d seconds left", tens), tens));
       return text.get();
     }
@@ -97,30 +94,31 @@ std::string TimeLeftText(double seconds) {
   const long minutes_total = std::lround(seconds / 60.0);
   if (minutes_total < 60) {
     const int minutes = static_cast<int>(std::max(1L, minutes_total));
-    Text text(g_strdup_printf(
+    OwnedText text(g_strdup_printf(
         dngettext(GETTEXT_PACKAGE, "about %d minute left", "about %d minutes left", minutes),
         minutes));
     return text.get();
   }
   const int hours = static_cast<int>(minutes_total / 60);
   const int minutes = static_cast<int>(minutes_total % 60);
-  Text text(g_strdup_printf(_("about %d h %02d min left"), hours, minutes));
+  OwnedText text(g_strdup_printf(_("about %d h %02d min left"), hours, minutes));
   return text.get();
 }
 
 std::string ProgressText(std::optional<double> fraction, std::uint64_t objects,
                          std::optional<double> seconds_left) {
   const unsigned long count = static_cast<unsigned long>(objects);
-  Text checked(g_strdup_printf(
+  OwnedText checked(g_strdup_printf(
       dngettext(GETTEXT_PACKAGE, "%'lu object checked", "%'lu objects checked", count), count));
   if (!fraction) return checked.get();
   const std::string percent = PercentText(*fraction);
   if (!seconds_left) {
-    Text text(g_strdup_printf(_("%1$s, %2$s"), percent.c_str(), checked.get()));
+    OwnedText text(g_strdup_printf(_("%1$s, %2$s"), percent.c_str(), checked.get()));
     return text.get();
   }
   const std::string left = TimeLeftText(*seconds_left);
-  Text text(g_strdup_printf(_("%1$s, %2$s, %3$s"), percent.c_str(), checked.get(), left.c_str()));
+  OwnedText text(
+      g_strdup_printf(_("%1$s, %2$s, %3$s"), percent.c_str(), checked.get(), left.c_str()));
   return text.get();
 }
 

@@ -9,33 +9,29 @@
 #include <memory>
 
 #include "config/AtomicFile.h"
+#include "config/OwnedText.h"
 
 namespace desktop {
 
 namespace {
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using Text = std::unique_ptr<char, GFreeDeleter>;
-
 std::string Escaped(const std::string& text) {
-  Text escaped(g_markup_escape_text(text.c_str(), -1));
+  OwnedText escaped(g_markup_escape_text(text.c_str(), -1));
   return escaped.get();
 }
 
 std::string Printf(const char* format, const std::string& a) {
-  Text text(g_strdup_printf(format, a.c_str()));
+  OwnedText text(g_strdup_printf(format, a.c_str()));
   return text.get();
 }
 
 std::string Printf(const char* format, const std::string& a, const std::string& b) {
-  Text text(g_strdup_printf(format, a.c_str(), b.c_str()));
+  OwnedText text(g_strdup_printf(format, a.c_str(), b.c_str()));
   return text.get();
 }
 
 std::string Shown(const std::string& path) {
-  Text shown(g_filename_display_name(path.c_str()));
+  OwnedText shown(g_filename_display_name(path.c_str()));
   return shown.get();
 }
 
@@ -107,7 +103,7 @@ void ScanEnd(GMarkupParseContext*, const char*, gpointer data, GError**) {
   --scan->depth;
   if (scan->depth == 2 && scan->in_id) {
     scan->in_id = false;
-    Text id(g_strstrip(g_strdup(scan->id.c_str())));
+    OwnedText id(g_strstrip(g_strdup(scan->id.c_str())));
     if (std::strcmp(id.get(), kThunarActionId) == 0) scan->ours = true;
   }
   if (scan->depth == 1) scan->in_action = false;
@@ -197,7 +193,7 @@ constexpr char kEmptyActions[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n";
 
 bool WriteFile(const std::string& path, const std::string& text, mode_t mode, std::string* error) {
-  Text folder(g_path_get_dirname(path.c_str()));
+  OwnedText folder(g_path_get_dirname(path.c_str()));
   if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
     *error = Printf(_("cannot make the folder %s: %s"), Shown(folder.get()), g_strerror(errno));
     return false;
@@ -256,7 +252,7 @@ Outcome MergeThunarAction(const std::string& actions, const std::vector<std::str
     return Outcome::kFailed;
   }
   // An empty file holds no action to keep.
-  Text stripped(g_strstrip(g_strdup(text.c_str())));
+  OwnedText stripped(g_strstrip(g_strdup(text.c_str())));
   if (!*stripped) text = kEmptyActions;
 
   ActionsScan scan;
