@@ -18,7 +18,7 @@ function(vt_desktop_gui name)
 endfunction()
 
 vt_gui_test(desktop_program_test SOURCES ${_vt_dg}/ProgramTest.cpp ${_vt_dg_support}
-            ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
+            LIBS vt_main_window_fixture)
 vt_desktop_gui(desktop_program_test)
 
 if(TARGET vt_standin_vantor)
@@ -31,7 +31,7 @@ endif()
 add_executable(desktop_drag_source ${_vt_dg}/DragSource.cpp)
 target_link_libraries(desktop_drag_source PRIVATE PkgConfig::GUI vt_warnings)
 vt_gui_test(desktop_drop_test SOURCES ${_vt_dg}/DropTest.cpp ${_vt_dg_support}
-            ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
+            LIBS vt_main_window_fixture)
 vt_desktop_gui(desktop_drop_test)
 add_dependencies(desktop_drop_test desktop_drag_source)
 target_compile_definitions(desktop_drop_test
@@ -39,7 +39,7 @@ target_compile_definitions(desktop_drop_test
 
 if(TARGET vt_catalogues)
   vt_gui_test(desktop_about_test SOURCES ${_vt_dg}/AboutTest.cpp ${_vt_dg_support}
-              ${CMAKE_CURRENT_SOURCE_DIR}/app/MainWindowFixture.cpp)
+              LIBS vt_main_window_fixture)
   vt_desktop_gui(desktop_about_test)
   add_dependencies(desktop_about_test vt_catalogues)
   target_compile_definitions(desktop_about_test PRIVATE VT_CATALOGUE_DIR="${VT_CATALOGUE_DIR}")

@@ -3,12 +3,12 @@
 # on the real pipe; their fixture trees are built with the stand-in's tree
 # builder and read back through its records.
 include_guard(GLOBAL)
-set(VT_SCAN_WINDOW_DIR ${CMAKE_CURRENT_LIST_DIR})
+vt_gui_test_library(vt_scan_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScanWindow.cpp
+                    LIBS vt_standin_mktree vt_standin_common)
+target_compile_definitions(vt_scan_window PUBLIC
+                           VT_STANDIN_SCANNER="$<TARGET_FILE:vt_standin_vantor>")
 
 function(vt_scan_window_test name)
-  vt_gui_test(${name} SOURCES ${ARGN} ${VT_SCAN_WINDOW_DIR}/ScanWindow.cpp
-              LIBS vt_standin_mktree vt_standin_common)
+  vt_gui_test(${name} SOURCES ${ARGN} LIBS vt_scan_window)
   add_dependencies(${name} vt_standin_vantor)
-  target_compile_definitions(${name} PRIVATE
-                             VT_STANDIN_SCANNER="$<TARGET_FILE:vt_standin_vantor>")
 endfunction()
