@@ -69,6 +69,7 @@ gboolean LatenessProbe::Tick(gpointer data) {
   if (!self->paused_) {
     if (now - self->due_ > self->worst_) self->worst_ = now - self->due_;
     ++self->ticks_;
+    if (TheScanRun().Channel().Yielding()) ++self->yielding_;
   }
   self->due_ = now + kTickMicros;
   return TRUE;

@@ -31,6 +31,8 @@ class LatenessProbe {
   void Resume();
   gint64 WorstMicros() const { return worst_; }
   int Ticks() const { return ticks_; }
+  // Ticks that found the report's watch giving way to repaints.
+  int YieldingTicks() const { return yielding_; }
 
  private:
   static gboolean Tick(gpointer self);
@@ -38,6 +40,7 @@ class LatenessProbe {
   gint64 due_ = 0;
   gint64 worst_ = 0;
   int ticks_ = 0;
+  int yielding_ = 0;
   bool paused_ = false;
 };
 

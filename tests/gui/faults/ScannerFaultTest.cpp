@@ -39,6 +39,12 @@ constexpr gint64 kWorstLatenessMicros = 500 * 1000;
 // a healthy window a few hundred milliseconds under the sanitizers; one
 // that works on it again for every read takes seconds.
 constexpr gint64 kHugeLineLatenessMicros = 3000 * 1000;
+// A flood keeps a healthy window busy in pieces between repaints: on two
+// busy cores a timer waited 0.6 s. A window that reads the pipe until its
+// writer ends waits for less than a second on an idle machine, so no clock
+// bound tells the two apart: the flood's case checks that the watch gave
+// way to the repaints, and its bound catches a window that freezes.
+constexpr gint64 kFloodLatenessMicros = 1500 * 1000;
 
 std::string Finding(const FaultWindowTest& t, const std::string& rel,
                     const std::string& name = "Vt.Gui.Plain") {
@@ -65,6 +71,8 @@ struct FaultCase {
   std::vector<std::string> rows;
   // How late a timer may be meanwhile.
   gint64 lateness = kWorstLatenessMicros;
+  // The report floods the pipe: its watch has to give way to repaints.
+  bool floods = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -166,7 +174,14 @@ const FaultCase kFaults[] = {
      true,
      0,
      {"a.exe|infected with Vt.Gui.Plain"}},
-    {"ScannerFloodsThePipe", [](FaultWindowTest& t) { t.UseFlood(100000); }, false, false, 0, {}},
+    {"ScannerFloodsThePipe",
+     [](FaultWindowTest& t) { t.UseFlood(100000); },
+     false,
+     false,
+     0,
+     {},
+     kFloodLatenessMicros,
+     true},
 };
 
 class ScannerFaultTest : public FaultWindowTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -193,6 +208,7 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
   bool childHeldThePipe = false;
   gint64 worst = 0;
   int ticks = 0;
+  int yielding = 0;
   {
     Silence quiet;
     LatenessProbe probe;
@@ -222,6 +238,7 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
     guitest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     worst = probe.WorstMicros();
     ticks = probe.Ticks();
+    yielding = probe.YieldingTicks();
   }
   std::printf("%s: worst timer lateness %lld us in %d ticks\n", fault.name,
               static_cast<long long>(worst), ticks);
@@ -229,6 +246,9 @@ TEST_P(ScannerFaultTest, TheWindowAnswersTheRunEndsCleanlyAndTheNextScanWorks) {
   EXPECT_FALSE(listFile.empty());
   EXPECT_FALSE(confFile.empty());
   EXPECT_LT(worst, fault.lateness) << "a timer waited " << worst << " us";
+  if (fault.floods) {
+    EXPECT_GT(yielding, 0) << "the report's watch never gave way to repaints";
+  }
   if (fault.stop) {
     // Killed after the two seconds of grace (a stop that never kills keeps
     // the scanner for its minute, far beyond the bound).

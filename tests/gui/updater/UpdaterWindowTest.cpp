@@ -56,11 +56,15 @@ TEST_F(UpdaterTest, TheWindowShowsWhileTheUpdaterRuns) {
 
 TEST_F(UpdaterTest, StopEndsTheWholeGroupAndSaysSo) {
   // A child that ignores SIGTERM too: only the SIGKILL after the grace
-  // time reaches it.
-  Updater("sleep 60 &\n(trap '' TERM; sleep 60) &\nsleep 60");
+  // time reaches it. Stop waits until it ignores the signal (it says so
+  // in a file): a loaded machine can leave it forked but not there yet.
+  const std::string ignoring = dir_ + "/ignoring";
+  Updater("sleep 60 &\n(trap '' TERM; : > '" + ignoring + "'; sleep 60) &\nsleep 60");
   const pid_t group = Start();
   ASSERT_GT(group, 0);
-  ASSERT_TRUE(guitest::WaitFor([group] { return LiveMembers(group).size() >= 3; }));
+  ASSERT_TRUE(guitest::WaitFor([&ignoring, group] {
+    return access(ignoring.c_str(), F_OK) == 0 && LiveMembers(group).size() >= 3;
+  }));
   GtkWidget* window = wd;
   const auto stopped = std::chrono::steady_clock::now();
   gtk_button_clicked(GTK_BUTTON(Widget("StopUpdaterButton")));
