@@ -98,8 +98,7 @@ RunRecord CurrentResults() {
 }
 
 void SetResultsSource(const RunRecord& run) {
-  Source() = run;
-  Source()->findings.clear();
+  Source() = run.WithoutFindings();
 }
 
 void ForgetResultsSource() {

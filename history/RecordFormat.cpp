@@ -22,21 +22,45 @@ const char kEndLine[] = "end-of-run";
 // building a tree that deep recursion over it could not handle.
 constexpr std::size_t kMaxDepth = 1000;
 
-void Line(std::string& out, const char* key, std::initializer_list<std::string> fields) {
-  out += key;
-  for (const std::string& f : fields) {
-    out += '\t';
-    out += EscapeBytes(f);
-  }
-  out += '\n';
-}
+// Collects the record's text and hands it on in pieces, so that a run of
+// many findings is never held as one string: that string, and the copy
+// made each time it grows, would be the largest memory of the run's end.
+class RecordWriter {
+ public:
+  explicit RecordWriter(const RunPieceSink& sink) : sink_(sink) { out_.reserve(kPiece); }
 
-void Objects(std::string& out, const std::vector<Finding>& rows, std::size_t depth) {
-  for (const Finding& f : rows) {
-    Line(out, "object", {std::to_string(depth), f.name, f.status});
-    Objects(out, f.nested, depth + 1);
+  void Line(const char* key, std::initializer_list<const std::string*> fields) {
+    out_ += key;
+    for (const std::string* f : fields) {
+      out_ += '\t';
+      out_ += EscapeBytes(*f);
+    }
+    out_ += '\n';
+    if (out_.size() >= kPiece) Flush();
   }
-}
+  void Line(const char* key, const std::string& field) { Line(key, {&field}); }
+
+  void Objects(const std::vector<Finding>& rows, std::size_t depth) {
+    const std::string level = std::to_string(depth);
+    for (const Finding& f : rows) {
+      Line("object", {&level, &f.name, &f.status});
+      Objects(f.nested, depth + 1);
+    }
+  }
+
+  // Hands on what is collected; false once the sink has refused a piece.
+  bool Flush() {
+    if (ok_ && !out_.empty()) ok_ = sink_(out_);
+    out_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  const RunPieceSink& sink_;
+  std::string out_;
+  bool ok_ = true;
+};
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -185,26 +209,34 @@ class Reader {
 
 }  // namespace
 
+bool WriteRun(const RunRecord& run, const RunPieceSink& sink) {
+  RecordWriter w(sink);
+  w.Line(kMagic, std::to_string(kRecordFormatVersion));
+  w.Line("kind", KindWord(run.kind));
+  w.Line("origin", OriginWord(run.origin));
+  w.Line("start", FormatTimestamp(run.start));
+  w.Line("end", FormatTimestamp(run.end));
+  w.Line("ending", EndingWord(run.ending));
+  w.Line("reason", run.reason);
+  for (const std::string& t : run.targets) w.Line("target", t);
+  w.Line("checked", std::to_string(run.checked));
+  w.Line("detections", std::to_string(run.detections));
+  w.Line("not-checked", std::to_string(run.notChecked));
+  w.Line("engine-version", run.engineVersion);
+  w.Line("shell-version", run.shellVersion);
+  w.Line("virus-records", run.virusRecords);
+  w.Objects(run.findings, 0);
+  w.Line(kEndLine, {});
+  return w.Flush();
+}
+
 std::string FormatRun(const RunRecord& run) {
-  std::string out;
-  Line(out, kMagic, {std::to_string(kRecordFormatVersion)});
-  Line(out, "kind", {KindWord(run.kind)});
-  Line(out, "origin", {OriginWord(run.origin)});
-  Line(out, "start", {FormatTimestamp(run.start)});
-  Line(out, "end", {FormatTimestamp(run.end)});
-  Line(out, "ending", {EndingWord(run.ending)});
-  Line(out, "reason", {run.reason});
-  for (const std::string& t : run.targets) Line(out, "target", {t});
-  Line(out, "checked", {std::to_string(run.checked)});
-  Line(out, "detections", {std::to_string(run.detections)});
-  Line(out, "not-checked", {std::to_string(run.notChecked)});
-  Line(out, "engine-version", {run.engineVersion});
-  Line(out, "shell-version", {run.shellVersion});
-  Line(out, "virus-records", {run.virusRecords});
-  Objects(out, run.findings, 0);
-  out += kEndLine;
-  out += '\n';
-  return out;
+  std::string text;
+  WriteRun(run, [&text](const std::string& piece) {
+    text += piece;
+    return true;
+  });
+  return text;
 }
 
 std::optional<RunRecord> ParseRun(const std::string& text, std::string* error, bool withFindings) {

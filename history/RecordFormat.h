@@ -37,6 +37,7 @@
 // incomplete and is not a run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,15 @@ namespace history {
 // The format version FormatRun writes and ParseRun reads.
 constexpr int kRecordFormatVersion = 1;
 
+// Takes the next piece of a record's text; false when it cannot, which
+// ends the writing.
+using RunPieceSink = std::function<bool(const std::string& piece)>;
+
+// Hands the text of `run` to `sink` in pieces of a few dozen kilobytes, in
+// order. False when the sink refused a piece (nothing follows it).
+bool WriteRun(const RunRecord& run, const RunPieceSink& sink);
+
+// The whole text of `run`.
 std::string FormatRun(const RunRecord& run);
 
 // The run in `text`, or nullopt with a reason in `*error` (when given) for

@@ -160,6 +160,24 @@ bool RunRecord::operator==(const RunRecord& o) const {
          virusRecords == o.virusRecords && findings == o.findings;
 }
 
+RunRecord RunRecord::WithoutFindings() const {
+  RunRecord copy;
+  copy.kind = kind;
+  copy.origin = origin;
+  copy.start = start;
+  copy.end = end;
+  copy.ending = ending;
+  copy.reason = reason;
+  copy.targets = targets;
+  copy.checked = checked;
+  copy.detections = detections;
+  copy.notChecked = notChecked;
+  copy.engineVersion = engineVersion;
+  copy.shellVersion = shellVersion;
+  copy.virusRecords = virusRecords;
+  return copy;
+}
+
 const char* KindWord(RunKind k) {
   return k == RunKind::Cure ? "cure" : "scan";
 }

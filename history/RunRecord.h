@@ -75,6 +75,9 @@ struct RunRecord {
 
   bool operator==(const RunRecord& o) const;
   bool operator!=(const RunRecord& o) const { return !(*this == o); }
+  // Every field but the findings: the account of a run whose findings are
+  // held elsewhere, without copying them.
+  RunRecord WithoutFindings() const;
 };
 
 // The words the record format uses for the enumerations ("scan", "cure",

@@ -119,7 +119,6 @@ void RunRecorder::RunEnded(const RunSummary& run) {
 }
 
 void RunRecorder::Record(const RunRecord& run) {
-  last_ = run;
   lastError_.clear();
   lastId_ = UserHistory().Add(run, KeptRuns(), &lastError_);
   if (recorded_) recorded_(run, lastId_, lastError_);

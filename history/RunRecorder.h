@@ -12,7 +12,6 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -52,9 +51,9 @@ class RunRecorder : public ScanRunListener {
   // its run) as a run of the history.
   void Record(const RunRecord& run);
 
-  // The last run written or attempted, its id ("" when it could not be
-  // written) and why not.
-  const std::optional<RunRecord>& Last() const { return last_; }
+  // The id of the last run written or attempted ("" when it could not be
+  // written) and why not. The record itself is not kept: it holds every
+  // finding of the run, which the results and the history file hold already.
   const std::string& LastId() const { return lastId_; }
   const std::string& LastError() const { return lastError_; }
 
@@ -82,7 +81,6 @@ class RunRecorder : public ScanRunListener {
   // run's anyway.
   std::unordered_set<gpointer> touched_;
   guint64 statusSets_ = 0;  // the model's count of status sets last seen
-  std::optional<RunRecord> last_;
   std::string lastId_;
   std::string lastError_;
 };

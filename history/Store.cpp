@@ -103,7 +103,8 @@ std::string Store::Add(const RunRecord& run, std::size_t keep, std::string* erro
     SetError(error, FileError(_("The run cannot be recorded in %s: %s"), folder_, errno));
     return std::string();
   }
-  bool ok = WriteWhole(fd, FormatRun(run)) && fsync(fd) == 0;
+  bool ok = WriteRun(run, [fd](const std::string& piece) { return WriteWhole(fd, piece); }) &&
+            fsync(fd) == 0;
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

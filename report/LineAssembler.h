@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,20 +19,29 @@ class LineAssembler {
   }
 
   // The same, and then `onPieceEnd` once, while the views of this piece's
-  // lines are still valid (when at least one byte came).
+  // lines are still valid (when at least one byte came). A line that lies
+  // whole in the bytes given is seen where it lies; only a line begun in an
+  // earlier piece, and the unfinished end, are copied.
   template <class OnLine, class OnPieceEnd>
   void Write(const char* data, std::size_t length, OnLine&& onLine, OnPieceEnd&& onPieceEnd) {
     if (length == 0) return;
-    std::size_t from = pending_.size();  // no newline lies before this
-    pending_.append(data, length);
-    std::size_t start = 0;
-    for (std::size_t n = pending_.find('\n', from); n != std::string::npos;
-         n = pending_.find('\n', start)) {
-      onLine(std::string_view(pending_.data() + start, n - start));
-      start = n + 1;
+    const char* const end = data + length;
+    const char* next = data;  // the first byte that no line has taken
+    const char* newline = Find(data, end);
+    const bool joined = newline && !pending_.empty();
+    if (joined) {
+      pending_.append(data, static_cast<std::size_t>(newline - data));
+      onLine(std::string_view(pending_));
+      next = newline + 1;
+      newline = Find(next, end);
+    }
+    for (; newline; newline = Find(next, end)) {
+      onLine(std::string_view(next, static_cast<std::size_t>(newline - next)));
+      next = newline + 1;
     }
     onPieceEnd();
-    if (start) pending_.erase(0, start);
+    if (joined) pending_.clear();
+    pending_.append(next, static_cast<std::size_t>(end - next));
   }
 
   // Hands over the unfinished last line, if any, and forgets it.
@@ -45,5 +55,9 @@ class LineAssembler {
   const std::string& Pending() const { return pending_; }
 
  private:
+  static const char* Find(const char* from, const char* end) {
+    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+  }
+
   std::string pending_;
 };

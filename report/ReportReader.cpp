@@ -192,7 +192,7 @@ void ReportReader::ShowFinding(const std::string& path, const std::string& verdi
   }
 }
 
-void ReportReader::CountObject(const LineView& view) {
+void ReportReader::CountObject(const LineView& view, int rank) {
   if (!inObject_ || view.depth != object_.depth || view.path != object_.path) {
     FinishObject();
     object_.Restart(view.depth, view.path);
@@ -205,7 +205,7 @@ void ReportReader::CountObject(const LineView& view) {
     object_.passedOver = true;
   else
     object_.verdict = true;
-  if (DetectionRank(row.codes) >= 0) ++counts_.detections;
+  if (rank >= 0) ++counts_.detections;
 }
 
 void ReportReader::FinishObject() {
@@ -229,15 +229,15 @@ void ReportReader::HandleLine(std::string_view line) {
     StoreInformation(view);
     return;
   }
+  const parseType& codes = view.match.row->codes;
+  const int rank = DetectionRank(codes);
   Echo(view);
-  CountObject(view);
+  CountObject(view, rank);
   if (view.depth == 0) AccountSize(view.pathPart);
   CloseDeeperContainers(view.depth);
   objectShown_ = true;
   shownPath_ = view.shownPath;
 
-  const parseType& codes = view.match.row->codes;
-  const int rank = DetectionRank(codes);
   if (view.statusRule != 0 || codes.has(ARCHIVE) || rank >= 0) {
     const std::string path(view.path);
     const std::string verdict(view.verdict);

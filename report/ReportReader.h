@@ -96,7 +96,8 @@ class ReportReader {
   void PieceDone();
   void Echo(const LineView& view);
   void FlushEcho();
-  void CountObject(const LineView& view);
+  // `rank`: the line's detection rank (DetectionRank), negative for none.
+  void CountObject(const LineView& view, int rank);
   void FinishObject();
   void ShowFinding(const std::string& path, const std::string& verdict, int rank);
   void AccountSize(std::string_view pathPart);

@@ -16,8 +16,9 @@ void ResultIndex::Added(const std::string& key, const GtkTreeIter* row, bool nam
   SelectionNumberInc();
   gone_.erase(key);
   if (!row) return;
-  rowsByKey_[key].push_back(*row);
-  keyOfRow_[row->user_data] = key;
+  auto rows = rowsByKey_.try_emplace(key).first;
+  rows->second.push_back(*row);
+  keyOfRow_[row->user_data] = &rows->first;
   if (nameFound) nameFound_.insert(row->user_data);
 }
 
@@ -42,13 +43,13 @@ std::vector<GtkTreeIter>* ResultIndex::RowsOf(const std::string& key) {
 
 const std::string* ResultIndex::KeyOf(const GtkTreeIter& row) const {
   auto key = keyOfRow_.find(row.user_data);
-  return key == keyOfRow_.end() ? nullptr : &key->second;
+  return key == keyOfRow_.end() ? nullptr : key->second;
 }
 
 void ResultIndex::Removing(const GtkTreeIter& row, bool ticked) {
   auto key = keyOfRow_.find(row.user_data);
   if (key != keyOfRow_.end()) {
-    auto rows = rowsByKey_.find(key->second);
+    auto rows = rowsByKey_.find(*key->second);
     if (rows != rowsByKey_.end()) {
       auto& list = rows->second;
       list.erase(
@@ -56,9 +57,9 @@ void ResultIndex::Removing(const GtkTreeIter& row, bool ticked) {
                          [&](const GtkTreeIter& it) { return it.user_data == row.user_data; }),
           list.end());
       if (list.empty()) {
-        ResultList.erase(ResultIter(key->second));
-        gone_.erase(key->second);
-        rowsByKey_.erase(rows);
+        ResultList.erase(ResultIter(rows->first));
+        gone_.erase(rows->first);
+        rowsByKey_.erase(rows);  // the key this row pointed to goes with it
       }
     }
     keyOfRow_.erase(key);

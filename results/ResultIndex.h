@@ -59,8 +59,9 @@ class ResultIndex {
 
   std::unordered_map<std::string, std::vector<GtkTreeIter>> rowsByKey_;
   // The model's iterators stay valid while their row exists; a row is
-  // named by its iterator's node.
-  std::unordered_map<gpointer, std::string> keyOfRow_;
+  // named by its iterator's node. The key is the one rowsByKey_ holds (its
+  // nodes do not move), so that a path is not kept once more per row.
+  std::unordered_map<gpointer, const std::string*> keyOfRow_;
   std::unordered_set<gpointer> nameFound_;
   std::unordered_set<std::string> gone_;
   void (*rowsRemovedHook_)(GtkTreeIter* top) = nullptr;

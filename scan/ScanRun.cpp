@@ -44,28 +44,6 @@ constexpr std::chrono::microseconds kSettleAtEnd = std::chrono::seconds(2);
 // fast scanner's report.
 constexpr int kReportPipeBytes = 1024 * 1024;
 
-bool SizeOf(const std::string& name, unsigned long& size) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0) return false;
-  size = static_cast<unsigned long>(st.st_size);
-  return true;
-}
-
-// The size of a reported object, on the accounting threads. The name as
-// reported nearly always exists; the canonical name helps only where it
-// does not.
-bool ReportedSize(const std::string& name, unsigned long& size) {
-  // Nearly every name is asked about once: a buffer per thread spares an
-  // allocation per name.
-  thread_local std::string trimmed;
-  trimmed.assign(name);
-  TrimTrailingNonGraphic(trimmed);
-  if (SizeOf(trimmed, size)) return true;
-  std::string canonical = RealPath(name);
-  TrimTrailingNonGraphic(canonical);
-  return SizeOf(canonical, size);
-}
-
 // The child's whole life before the scanner: no allocation, no lock.
 [[noreturn]] void RunChild(const ScannerLaunch& launch, const int report[2], const int execError[2],
                            struct timespec delay) {
@@ -94,7 +72,7 @@ void ClosePair(int fds[2]) {
 
 }  // namespace
 
-ScanRun::ScanRun() : progress_(ReportedSize) {}
+ScanRun::ScanRun() : progress_(ReportedObjectSize) {}
 
 ScanRun& TheScanRun() {
   static ScanRun run;

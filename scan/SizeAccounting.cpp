@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "report/ReportLine.h"
 #include "scan/Progress.h"
+#include "targets/RealPath.h"
 
 namespace {
 
@@ -23,6 +25,23 @@ bool StatSize(const std::string& name, unsigned long& size) {
 constexpr std::size_t kThreads = 2;
 
 }  // namespace
+
+bool ReportedObjectSize(const std::string& name, unsigned long& size) {
+  // Nearly every name is asked about once: a buffer per thread spares an
+  // allocation per name.
+  thread_local std::string trimmed;
+  trimmed.assign(name);
+  TrimTrailingNonGraphic(trimmed);
+  if (StatSize(trimmed, size)) return true;
+  // The system resolves links and ".." as the canonical name does, so a
+  // name it does not find is not found by its canonical name either, with
+  // one exception: a name too long for the system whose canonical name,
+  // without its "." and "..", is short enough.
+  if (errno != ENAMETOOLONG) return false;
+  std::string canonical = RealPath(name);
+  TrimTrailingNonGraphic(canonical);
+  return StatSize(canonical, size);
+}
 
 SizeAccounting::SizeAccounting(SizeProbe probe, DoneBytes& done)
     : probe_(probe ? probe : StatSize), bytes_(done) {}

@@ -29,6 +29,11 @@ struct SizeWalk;
 // Runs on the accounting threads.
 using SizeProbe = bool (*)(const std::string& name, unsigned long& size);
 
+// The probe of a scan: the size of a reported object, by its name without
+// the blanks that part it from its verdict, or by its canonical name where
+// only that one can be found.
+bool ReportedObjectSize(const std::string& name, unsigned long& size);
+
 // Names waiting for the accounting threads, at most (the parser waits beyond).
 constexpr std::size_t kSizeQueueCapacity = 4096;
 // Names the parser collects before it hands them over in one go.

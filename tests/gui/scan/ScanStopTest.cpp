@@ -168,14 +168,16 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
         return TRUE;
       },
       &probe);
-  // Stop once half the report has been read, from the main loop as a
-  // click would.
+  // Stop once half the report has been read and the window has repainted
+  // a few times meanwhile (a fast window reads half the flood in a few of
+  // the probe's ticks), from the main loop as a click would.
   struct StopAt {
     gint64 requested = 0;
     gint64 taken = 0;
   } stop;
   const bool underway = guitest::WaitFor(
-      [&] { return FloodLineShown(StatusBarText()) >= lines / 2; }, std::chrono::seconds(60));
+      [&] { return FloodLineShown(StatusBarText()) >= lines / 2 && probe.repaints > 10; },
+      std::chrono::seconds(60));
   const double seconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const long read = FloodLineShown(StatusBarText());
   stop.requested = g_get_monotonic_time();
@@ -199,7 +201,9 @@ TEST_F(ScanStopTest, TheWindowStaysResponsiveWhileTheScannerFloodsThePipe) {
   close(nullFd);
 
   ASSERT_TRUE(started);
-  ASSERT_TRUE(underway);
+  ASSERT_TRUE(underway) << "half the flood read with " << probe.repaints << " repaints";
+  // The repaints came while the scanner still wrote.
+  ASSERT_LT(read, lines);
   ASSERT_TRUE(reset);
   std::printf("flood: %ld lines in %.2f s through the window (%.0f lines/s)\n", read, seconds,
               read / seconds);

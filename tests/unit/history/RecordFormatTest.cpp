@@ -223,6 +223,50 @@ TEST(RecordFormat, ASummaryChecksTheFindingsButLeavesThemOut) {
   EXPECT_FALSE(ParseRun(Changed("object\t1\t", "object\t2\t"), nullptr, false));
 }
 
+// A run of many findings is written in pieces that together are the record,
+// none of them the whole; a piece that cannot be written ends the writing.
+TEST(RecordFormat, ALargeRunIsWrittenInPiecesThatMakeTheRecord) {
+  RunRecord large = historytest::OddRun();
+  for (int i = 0; i < 20000; ++i)
+    large.findings.push_back(Finding{"/home/ann/mail/message-" + std::to_string(i) + ".eml",
+                                     "infected with Eicar-Test-Signature",
+                                     {Finding{"part-1.zip", "archive", {}}}});
+  const std::string whole = FormatRun(large);
+  ASSERT_GT(whole.size(), 1024u * 1024u);
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(history::WriteRun(large, [&](const std::string& piece) {
+    pieces.push_back(piece);
+    return true;
+  }));
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    // A piece ends with a whole line and holds a few dozen kilobytes.
+    EXPECT_LE(piece.size(), 128u * 1024u);
+    EXPECT_EQ(piece.back(), '\n');
+    joined += piece;
+  }
+  EXPECT_GT(pieces.size(), 8u);
+  EXPECT_EQ(joined, whole);
+  std::string error;
+  const auto back = ParseRun(joined, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(*back, large);
+
+  std::size_t asked = 0;
+  EXPECT_FALSE(history::WriteRun(large, [&](const std::string&) { return ++asked < 3; }));
+  EXPECT_EQ(asked, 3u);
+}
+
+// What a run's account is without its findings: every other field as it was.
+TEST(RecordFormat, ARunWithoutItsFindingsKeepsEveryOtherField) {
+  // Every field of this run differs from its default.
+  const RunRecord odd = historytest::OddRun();
+  ASSERT_FALSE(odd.findings.empty());
+  RunRecord expected = odd;
+  expected.findings.clear();
+  EXPECT_EQ(odd.WithoutFindings(), expected);
+}
+
 TEST(Timestamp, WritesLocalTimeAndOffsetAsGLibDoes) {
   GRand* rand = g_rand_new_with_seed(20240503);
   for (int i = 0; i < 2000; ++i) {

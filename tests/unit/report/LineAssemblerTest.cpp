@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/LineAssembler.h"
@@ -56,6 +57,37 @@ TEST(LineAssembler, ByteByByteGivesTheSameLines) {
   for (char c : report) chunks.emplace_back(1, c);
   EXPECT_EQ(Feed(bytes, chunks), expected);
   EXPECT_EQ(bytes.Pending(), "tail");
+}
+
+// The views of a piece's lines, the one begun in an earlier piece among
+// them, still read their lines when the piece ends, however the report was
+// cut.
+TEST(LineAssembler, EveryLineOfAPieceIsStillThereWhenThePieceEnds) {
+  const std::string report = "/a/one - Ok\n/a/two infected with V\n\n/a/three - Ok\nlast";
+  const std::vector<std::string> lines = {"/a/one - Ok", "/a/two infected with V", "",
+                                          "/a/three - Ok"};
+  for (std::size_t size : {1u, 2u, 5u, 11u, 12u, 13u, 30u, 100u}) {
+    LineAssembler assembler;
+    std::vector<std::string> got;
+    for (std::size_t at = 0; at < report.size(); at += size) {
+      const std::string piece = report.substr(at, size);
+      std::vector<std::string_view> views;
+      std::vector<std::string> copies;
+      assembler.Write(
+          piece.data(), piece.size(),
+          [&](std::string_view line) {
+            views.push_back(line);
+            copies.emplace_back(line);
+          },
+          [&] {
+            for (std::size_t i = 0; i < views.size(); ++i)
+              EXPECT_EQ(std::string(views[i]), copies[i]) << "pieces of " << size;
+          });
+      got.insert(got.end(), copies.begin(), copies.end());
+    }
+    EXPECT_EQ(got, lines) << "pieces of " << size;
+    EXPECT_EQ(assembler.Pending(), "last") << "pieces of " << size;
+  }
 }
 
 }  // namespace

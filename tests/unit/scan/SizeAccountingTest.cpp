@@ -1,10 +1,15 @@
 #include "scan/SizeAccounting.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -197,6 +202,43 @@ TEST_F(SizeAccountingTest, TheWalksSizesAreUsedOnlyOnceItHasEnded) {
   accounting.Queue("/w/", "5");
   ASSERT_TRUE(accounting.Settle(kSettle));
   EXPECT_EQ(Done(), 5u);
+}
+
+// The scan's probe: a reported name as the scanner wrote it, against the
+// object it names on disk.
+TEST(ReportedObjectSize, ANameIsFoundAsTheSystemOrItsCanonicalNameFindsIt) {
+  std::string dir = ::testing::TempDir() + "vt-reported-XXXXXX";
+  ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+  std::ofstream(dir + "/file") << "12345";
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("file", (dir + "/link").c_str()), 0);
+  // Longer than the system takes, with a canonical name that it does take.
+  std::string padded = dir;
+  while (padded.size() <= PATH_MAX) padded += "/.";
+  const struct {
+    std::string name;
+    bool found;
+  } cases[] = {
+      {dir + "/file", true},
+      {dir + "/file  \t", true},  // the blanks before the verdict
+      {dir + "/link", true},
+      {dir + "/sub/../file", true},
+      {padded + "/file", true},
+      {padded + "/sub/../file ", true},
+      {dir + "/missing", false},
+      {dir + "/missing/../file", false},  // the system does not find it either
+      {dir + "/file/..", false},
+      {padded + "/missing", false},
+  };
+  for (const auto& c : cases) {
+    unsigned long size = 0;
+    EXPECT_EQ(ReportedObjectSize(c.name, size), c.found) << c.name.substr(0, 80);
+    EXPECT_EQ(size, c.found ? 5u : 0u) << c.name.substr(0, 80);
+  }
+  unlink((dir + "/link").c_str());
+  unlink((dir + "/file").c_str());
+  rmdir((dir + "/sub").c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
