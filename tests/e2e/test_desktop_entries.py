@@ -71,8 +71,8 @@ def body(s):
         done = subprocess.run(commands[name], env=env, cwd=folder_of[name], timeout=60,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         assert done.returncode == 0, f"{name}: status {done.returncode}: {done.stdout!r}"
-        assert desktop.programs_running() == [program.pid], \
-            f"{name} left another program running: {desktop.programs_running()}"
+        assert desktop.programs_running(ws.root) == [program.pid], \
+            f"{name} left another program running: {desktop.programs_running(ws.root)}"
         if count == 0:
             assert main.scanning(), "the first scan ended before the second entry ran"
             assert len(scanner.records()) == 1, "the running scan was disturbed"

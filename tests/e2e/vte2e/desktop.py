@@ -117,19 +117,21 @@ def user_actions(env, config, data):
     return command, os.path.join(scripts, names[0]) if names else None
 
 
-def programs_running():
-    """The pids of the live processes that run the installed program."""
+def programs_running(root):
+    """The pids of the live processes that run the program installed under
+    `root` (by what they execute: a program of another installation, the
+    user's own or another test run's, is not this test's)."""
+    program = os.path.realpath(os.path.join(root, "usr", "bin", PROGRAM))
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                argv0 = f.read().split(b"\0")[0]
+            executable = os.readlink(f"/proc/{entry}/exe")
             with open(f"/proc/{entry}/stat") as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError, IndexError):
+        except (FileNotFoundError, ProcessLookupError, PermissionError, IndexError):
             continue
-        if os.path.basename(argv0) == PROGRAM.encode() and state not in ("Z", "X"):
+        if executable == program and state not in ("Z", "X"):
             found.append(int(entry))
     return found
