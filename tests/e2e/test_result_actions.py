@@ -95,9 +95,8 @@ def body(s):
     # --- Delete ------------------------------------------------------------
     main.tick_results([f"{FOLDER}/heuristic.sh"])
     # Untick the cured rows, so that only the one row is ticked.
-    for r in main.results():
-        if r.ticked and r.name in cure_rows:
-            a11y.do(r.toggle, "toggle")
+    main.set_ticks(lambda: [r for r in main.results() if r.name in cure_rows],
+                   lambda r: False, "the cured rows unticked")
     wait.until(lambda: [r.name for r in main.results() if r.ticked] == [f"{FOLDER}/heuristic.sh"],
                10, "only heuristic.sh ticked")
     a11y.click(main.button("Delete files"))

@@ -125,6 +125,20 @@ def do(node, action):
         raise AssertionError(f"{describe(node)} refused the action {action!r}")
 
 
+def try_toggle(node):
+    """Toggles a check box cell; False when the cell is no longer there to
+    toggle. A tree view's cells are transient objects: the accessibility
+    layer may drop one it gave out a moment ago, which then offers no
+    actions, while a fresh read of the row gives a live one."""
+    try:
+        names = action_names(node)
+        if "toggle" not in names:
+            return False
+        return bool(node.queryAction().doAction(names.index("toggle")))
+    except Exception:  # noqa: BLE001 - an object that went away
+        return False
+
+
 def click(node):
     """Presses a button, a check box, a radio button or a menu item."""
     for action in ("click", "activate", "toggle"):

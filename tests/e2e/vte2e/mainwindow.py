@@ -3,6 +3,7 @@ boxes, the Start/Stop controls, the findings tree and its buttons, the
 menus and the toolbar."""
 
 import re
+import time
 from dataclasses import dataclass, field
 
 import pyatspi
@@ -153,26 +154,52 @@ class MainWindow:
         return self.start_button().name != self.start_label
 
     # --- acting -------------------------------------------------------------
+    def set_ticks(self, read, wanted, what):
+        """Ticks the rows of `read()` for which `wanted(row)` holds and
+        unticks the others. Each round toggles, from a fresh read, the rows
+        still wrong whose check box is live, and waits for those to show the
+        change before it reads again: a toggle is carried out by the program
+        a moment later, and toggling a row twice would undo it. A check box
+        the accessibility layer dropped in between is toggled in the next
+        round from the row's new cell."""
+        deadline = time.monotonic() + 30
+
+        def state():
+            return {(r.index, r.name): r.ticked for r in read() if r.toggle is not None}
+
+        while True:
+            # Every row of both lists has a check box: a row read without
+            # one was read from a dropped cell, and its state is not known.
+            wrong = [r for r in read() if r.toggle is None or r.ticked != wanted(r)]
+            if not wrong:
+                return
+            if time.monotonic() >= deadline:
+                raise wait.Timeout(f"waited 30 s for {what}: still wrong {[r.name for r in wrong]}")
+            toggled = {(r.index, r.name): not r.ticked for r in wrong
+                       if r.toggle is not None and a11y.try_toggle(r.toggle)}
+            if not toggled:
+                time.sleep(0.05)
+                continue
+            try:
+                wait.until(lambda: all(state().get(key) == ticked
+                                       for key, ticked in toggled.items()), 10, what)
+            except wait.Timeout:
+                pass  # a toggle lost with its cell: the next round reads the row again
+
     def tick_targets(self, wanted):
         """Ticks exactly the targets named in `wanted`, unticks the others."""
-        for row in self.targets():
-            if row.ticked != (row.name in wanted):
-                a11y.do(row.toggle, "toggle")
-        wait.until(lambda: all(r.ticked == (r.name in wanted) for r in self.targets()), 10,
-                   f"only {sorted(wanted)} ticked in the target list")
+        self.set_ticks(self.targets, lambda r: r.name in wanted,
+                       f"only {sorted(wanted)} ticked in the target list")
 
     def tick_results(self, names):
         """Ticks the top-level findings named in `names` (and nothing else
         changes)."""
-        rows = {r.name: r for r in self.results() if r.level == 0}
+        rows = {r.name for r in self.results() if r.level == 0}
         missing = [n for n in names if n not in rows]
         if missing:
             raise AssertionError(f"no finding rows {missing}; the tree shows {sorted(rows)}")
-        for name in names:
-            if not rows[name].ticked:
-                a11y.do(rows[name].toggle, "toggle")
-        wait.until(lambda: all(r.ticked for r in self.results() if r.name in names), 10,
-                   f"{names} ticked in the findings")
+        self.set_ticks(lambda: [r for r in self.results() if r.level == 0 and r.name in names],
+                       lambda r: True, f"{names} ticked in the findings")
 
     def press_start(self):
         a11y.click(self.start_button())
