@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -19,16 +20,27 @@ constexpr gint64 kMaxMicrosPerRun = 30 * 1000;
 // How long the channel lets a scanner's lines gather after it has read the
 // pipe empty. A scanner writes a few kilobytes at a time, and a run per
 // write would wake the window hundreds of times a second, each time for a
-// few dozen lines, taking the processor from the scanner on a busy host.
-// The pipe holds far more than a scanner writes meanwhile, and the window
-// shows the lines a hundredth of a second later at most.
-constexpr guint kGatherMillis = 10;
+// few dozen lines; and every run that adds rows redraws the results view
+// whole, as the view grows. A twenty-fifth of a second is still at once to
+// the eye: the view is drawn 25 times a second, not 70 or more.
+constexpr guint kMaxGatherMillis = 40;
+// The gathering must not make the scanner wait: it ends before a scanner
+// writing this fast (half as fast again as the stand-in over a cached tree)
+// could fill half the pipe, which holds 1 MiB when the system grants it.
+constexpr long kFastScannerBytesPerMilli = 12 * 1024;
 
 }  // namespace
+
+guint ReportChannel::GatherMillisFor(long pipeBytes) {
+  const long millis = pipeBytes / (2 * kFastScannerBytesPerMilli);
+  return static_cast<guint>(std::clamp<long>(millis, 1, kMaxGatherMillis));
+}
 
 void ReportChannel::Open(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
+  // Not a pipe, or a system without the question: the shortest gathering.
+  pipes_[fd].gatherMillis = GatherMillisFor(fcntl(fd, F_GETPIPE_SZ));
   Watch(fd);
 }
 
@@ -36,9 +48,9 @@ void ReportChannel::Watch(int fd) {
   GIOChannel* channel = g_io_channel_unix_new(fd);
   // A pipe whose writers are gone polls as hung up, not as readable: the
   // watch must ask for that too, or the loop would spin on it unseen.
-  watches_[fd] = g_io_add_watch_full(channel, G_PRIORITY_DEFAULT,
-                                     static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                     inputCallback, this, nullptr);
+  pipes_[fd].source = g_io_add_watch_full(channel, G_PRIORITY_DEFAULT,
+                                          static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                          inputCallback, this, nullptr);
   g_io_channel_unref(channel);
 }
 
@@ -57,9 +69,9 @@ gboolean ReportChannel::Resume(gpointer data) {
 
 void ReportChannel::Gather(int fd) {
   auto* pause = new Pause{this, fd};
-  watches_[fd] = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, kGatherMillis, Resume, pause,
-      [](gpointer data) { delete static_cast<Pause*>(data); });
+  Pipe& pipe = pipes_[fd];
+  pipe.source = g_timeout_add_full(G_PRIORITY_DEFAULT, pipe.gatherMillis, Resume, pause,
+                                   [](gpointer data) { delete static_cast<Pause*>(data); });
 }
 
 // Reads from `fd` until it has nothing more for now, its end, or the limits.
@@ -85,23 +97,23 @@ ReportChannel::Drained ReportChannel::DrainOne(int fd, std::size_t maxBytes, gin
 }
 
 bool ReportChannel::Yielding() const {
-  for (const auto& [fd, id] : watches_) {
-    GSource* source = g_main_context_find_source_by_id(nullptr, id);
+  for (const auto& [fd, pipe] : pipes_) {
+    GSource* source = g_main_context_find_source_by_id(nullptr, pipe.source);
     if (source && g_source_get_priority(source) > G_PRIORITY_DEFAULT) return true;
   }
   return false;
 }
 
 void ReportChannel::Forget(int fd) {
-  watches_.erase(fd);
+  pipes_.erase(fd);
   close(fd);
 }
 
 void ReportChannel::Drain(std::size_t maxBytes, gint64 maxMicros) {
-  std::vector<std::pair<int, guint>> open(watches_.begin(), watches_.end());
-  for (const auto& [fd, id] : open) {
+  std::vector<std::pair<int, Pipe>> open(pipes_.begin(), pipes_.end());
+  for (const auto& [fd, pipe] : open) {
     if (DrainOne(fd, maxBytes, maxMicros) == Drained::Ended) {
-      g_source_remove(id);
+      g_source_remove(pipe.source);
       Forget(fd);
     }
   }
@@ -109,10 +121,10 @@ void ReportChannel::Drain(std::size_t maxBytes, gint64 maxMicros) {
 }
 
 void ReportChannel::Close() {
-  if (watches_.empty()) return;
-  std::vector<std::pair<int, guint>> open(watches_.begin(), watches_.end());
-  for (const auto& [fd, id] : open) {
-    g_source_remove(id);
+  if (pipes_.empty()) return;
+  std::vector<std::pair<int, Pipe>> open(pipes_.begin(), pipes_.end());
+  for (const auto& [fd, pipe] : open) {
+    g_source_remove(pipe.source);
     Forget(fd);
   }
   run_.ReportEnded();
@@ -130,14 +142,14 @@ gboolean ReportChannel::Readable(int fd) {
   // turn of the loop and would starve the repaints and resizes, which run
   // at idle priorities: the watch then waits behind them. A run that finds
   // the pipe empty restores the default priority.
-  auto watch = watches_.find(fd);
-  if (watch == watches_.end()) return TRUE;
+  auto pipe = pipes_.find(fd);
+  if (pipe == pipes_.end()) return TRUE;
   if (result == Drained::Later) {
     // The scanner writes slower than the window reads: let its lines gather.
     Gather(fd);
     return FALSE;
   }
-  if (GSource* source = g_main_context_find_source_by_id(nullptr, watch->second))
+  if (GSource* source = g_main_context_find_source_by_id(nullptr, pipe->second.source))
     g_source_set_priority(source,
                           result == Drained::Empty ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   return TRUE;

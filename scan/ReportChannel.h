@@ -21,7 +21,7 @@ class ReportChannel {
 
   // How many scan pipes are still watched (a finished run leaves none once
   // its report has been read to the end).
-  int OpenCount() const { return static_cast<int>(watches_.size()); }
+  int OpenCount() const { return static_cast<int>(pipes_.size()); }
   // Whether a watch waits behind the window's repaints: it does while the
   // scanner keeps the pipe full.
   bool Yielding() const;
@@ -44,6 +44,10 @@ class ReportChannel {
   // to the main loop; the rest comes with the next run.
   gboolean Readable(int fd);
 
+  // How long a pipe that holds `pipeBytes` lets lines gather after a run
+  // that read it empty, in milliseconds.
+  static guint GatherMillisFor(long pipeBytes);
+
  private:
   enum class Drained { Empty, Later, Yielded, Ended };
 
@@ -51,16 +55,20 @@ class ReportChannel {
 
   Drained DrainOne(int fd, std::size_t maxBytes, gint64 maxMicros);
   void Forget(int fd);
-  // Watches `fd` for reading, as its source in watches_.
+  // Watches `fd` for reading, as its source in pipes_.
   void Watch(int fd);
   // Replaces the watch of `fd` by a short pause, after which it comes back.
   void Gather(int fd);
   static gboolean Resume(gpointer pause);
 
   ScanRun& run_;
-  // The source of each open scan pipe, by descriptor: its watch, or the
-  // pause that stands in for it for a moment.
-  std::unordered_map<int, guint> watches_;
+  struct Pipe {
+    // Its watch, or the pause that stands in for it for a moment.
+    guint source = 0;
+    guint gatherMillis = 1;
+  };
+  // Each open scan pipe, by descriptor.
+  std::unordered_map<int, Pipe> pipes_;
   // One read takes what a full pipe holds, not a system call per few lines.
   char buffer_[64 * 1024];
 };

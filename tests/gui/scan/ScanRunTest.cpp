@@ -229,5 +229,24 @@ TEST_F(ScanRunTest, AMissingTargetIsReportedAndTheRunEnds) {
   EXPECT_EQ(StartLabel(), "Start");
 }
 
+// After a run that read the pipe empty the scanner's lines gather for a
+// moment, but never for so long that a fast scanner could fill half of the
+// pipe meanwhile and have to wait for the window.
+TEST(ReportChannelGather, EndsBeforeAFastScannerCouldFillHalfThePipe) {
+  struct Case {
+    long pipeBytes;
+    guint millis;
+  };
+  const Case cases[] = {
+      {1024 * 1024, 40},       // what a scan run asks the system for
+      {64 * 1024, 2},          // the system's default, when it refuses more
+      {16 * 1024 * 1024, 40},  // a larger pipe does not hold the lines back longer
+      {4096, 1},
+      {-1, 1},  // not a pipe
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReportChannel::GatherMillisFor(c.pipeBytes), c.millis) << c.pipeBytes << " bytes";
+}
+
 }  // namespace
 }  // namespace scantest
